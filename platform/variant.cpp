@@ -1,5 +1,6 @@
 #include "platform/variant.h"
 
+#include "platform/date_serial.h"
 #include "platform/object.h"
 
 #include <cmath>
@@ -16,14 +17,25 @@ std::string_view RuntimeErrorText(long number) {
   switch (number) {
     case err::kInvalidProcedureCall: return "Invalid procedure call or argument";
     case err::kOverflow: return "Overflow";
+    case err::kOutOfMemory: return "Out of memory";
+    case err::kArrayFixed: return "This array is fixed or temporarily locked";
     case err::kSubscriptOutOfRange: return "Subscript out of range";
     case err::kDivisionByZero: return "Division by zero";
     case err::kTypeMismatch: return "Type mismatch";
+    case err::kOutOfStackSpace: return "Out of stack space";
+    case err::kProcedureNotDefined: return "Sub or Function not defined";
+    case err::kObjectNotSet: return "Object variable not set";
     case err::kInvalidUseOfNull: return "Invalid use of Null";
+    case err::kClassNotRegistered: return "ActiveX component can't create object";
+    case err::kKeyExists: return "This key is already associated with an element of this collection";
     case err::kObjectRequired: return "Object required";
     case err::kNoSuchMember: return "Object doesn't support this property or method";
     case err::kWrongArgumentCount: return "Wrong number of arguments or invalid property assignment";
     case err::kNotACollection: return "Object not a collection";
+    case err::kVariableUndefined: return "Variable is undefined";
+    case err::kIllegalAssignment: return "Illegal assignment";
+    case err::kRegExpSyntax: return "Syntax error in regular expression";
+    case err::kElementNotFound: return "Element not found";
     default: return "Unknown runtime error";
   }
 }
@@ -62,31 +74,17 @@ std::string DoubleText(double value) {
   return text;
 }
 
-// Serial day number (days since 1899-12-30) to a civil date; proleptic Gregorian calendar.
-void CivilFromSerial(long long serialDay, int& year, int& month, int& day) {
-  // Days since 1970-01-01, then Howard Hinnant's civil-from-days.
-  long long z = serialDay - 25569 + 719468;
-  long long era = (z >= 0 ? z : z - 146096) / 146097;
-  long long doe = z - era * 146097;
-  long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  long long y = yoe + era * 400;
-  long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  long long mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(y + (month <= 2 ? 1 : 0));
-}
-
 std::string DateText(double serial) {
   double whole = std::floor(serial);
-  int year = 0, month = 0, day = 0;
-  CivilFromSerial(static_cast<long long>(whole), year, month, day);
+  const CivilDate date = CivilFromSerialDay(static_cast<long long>(whole));
   long seconds = std::lround((serial - whole) * 86400.0);
   char buffer[64];
   if (seconds == 0) {
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year, date.month, date.day);
+  } else if (whole == 0) {  // a time of day alone
+    std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
   } else {
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02ld:%02ld:%02ld", year, month, day,
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02ld:%02ld:%02ld", date.year, date.month, date.day,
                   seconds / 3600, seconds / 60 % 60, seconds % 60);
   }
   return buffer;

@@ -39,18 +39,27 @@ enum class VariantType : int {
 };
 
 // Run-time error numbers shared by the object layer and the script engine, with their texts
-// (see RuntimeError).
+// (see RuntimeError). 429 (kClassNotRegistered) and 457 (kKeyExists) are in error.h.
 namespace err {
 inline constexpr long kInvalidProcedureCall = 5;
 inline constexpr long kOverflow = 6;
+inline constexpr long kOutOfMemory = 7;
 inline constexpr long kSubscriptOutOfRange = 9;
+inline constexpr long kArrayFixed = 10;
 inline constexpr long kDivisionByZero = 11;
 inline constexpr long kTypeMismatch = 13;
+inline constexpr long kOutOfStackSpace = 28;
+inline constexpr long kProcedureNotDefined = 35;
+inline constexpr long kObjectNotSet = 91;
 inline constexpr long kInvalidUseOfNull = 94;
 inline constexpr long kObjectRequired = 424;
 inline constexpr long kNoSuchMember = 438;
 inline constexpr long kWrongArgumentCount = 450;
 inline constexpr long kNotACollection = 451;
+inline constexpr long kVariableUndefined = 500;
+inline constexpr long kIllegalAssignment = 501;
+inline constexpr long kRegExpSyntax = 5017;
+inline constexpr long kElementNotFound = 32811;
 }  // namespace err
 
 // An Error with the standard text of a run-time error number ("Type mismatch" for 13, ...),
@@ -95,9 +104,10 @@ class Variant {
   const VariantArrayPtr& ArrayValue() const;
 
   // Conversions for callers that take any value: text as a person reads it (Empty -> "",
-  // True -> "True", 2.5 -> "2.5", dates as "YYYY-MM-DD[ hh:mm:ss]"), a boolean (numbers are
-  // true when not 0, texts "True"/"False" in any case or numeric texts), a number (booleans are
-  // -1 / 0, numeric texts). Null raises 94; other misfits (objects, arrays, other texts) raise 13.
+  // True -> "True", 2.5 -> "2.5", dates as "YYYY-MM-DD[ hh:mm:ss]", a time of day alone as
+  // "hh:mm:ss"), a boolean (numbers are true when not 0, texts "True"/"False" in any case or
+  // numeric texts), a number (booleans are -1 / 0, numeric texts). Null raises 94; other
+  // misfits (objects, arrays, other texts) raise 13.
   std::string ToText() const;
   bool ToBoolean() const;
   double ToDouble() const;

@@ -41,6 +41,7 @@ TEST(VariantTest, TextOfEachKind) {
       {"date", Variant::Date(45658), "2025-01-01"},
       {"date and time", Variant::Date(45658.75), "2025-01-01 18:00:00"},
       {"date before 1900", Variant::Date(-1), "1899-12-29"},
+      {"time of day alone", Variant::Date(0.75), "18:00:00"},
       {"text", Variant::String("Квартал"), "Квартал"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.value.ToText(), c.text) << c.name;
