@@ -1,0 +1,40 @@
+#pragma once
+// The built-in functions and constants of script code, by family. Each family's file adds its
+// functions to the table; names are looked up in lower case.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/variant.h"
+
+namespace nimbra::script {
+
+using BuiltinFunction = Variant (*)(std::vector<Variant>& args);
+
+struct Builtin {
+  std::size_t minArgs = 0;
+  std::size_t maxArgs = 0;
+  BuiltinFunction function = nullptr;
+};
+
+using BuiltinTable = std::unordered_map<std::string, Builtin>;
+
+void AddStringBuiltins(BuiltinTable& table);
+void AddConversionBuiltins(BuiltinTable& table);
+void AddArrayBuiltins(BuiltinTable& table);
+void AddDateBuiltins(BuiltinTable& table);
+void AddObjectBuiltins(BuiltinTable& table);
+
+// nullptr when `key` (lower case) names no built-in function.
+const Builtin* FindBuiltin(const std::string& key);
+
+// vbCrLf, vbTextCompare, vbSunday, ...; nullopt when `key` (lower case) names none.
+std::optional<Variant> FindConstant(const std::string& key);
+
+// Helpers shared by the families: an optional argument, a text or Null argument.
+const Variant& Arg(const std::vector<Variant>& args, std::size_t index);
+bool Given(const std::vector<Variant>& args, std::size_t index);
+
+}  // namespace nimbra::script

@@ -1,0 +1,537 @@
+#include "script/interpreter.h"
+
+#include "script/builtins.h"
+#include "script/coercion.h"
+#include "script/err_object.h"
+#include "script/operators.h"
+#include "script/parser.h"
+#include "script/script_objects.h"
+#include "script/unicode_text.h"
+
+namespace nimbra::script {
+namespace {
+
+// Deeper recursion of script procedures raises 28 "Out of stack space".
+constexpr int kMaxCallDepth = 1000;
+// Arrays script code dimensions; beyond this 7 "Out of memory".
+constexpr std::size_t kMaxArrayElements = std::size_t{1} << 20;
+// Statements between two looks at the clock.
+constexpr unsigned long kStepsPerClockCheck = 256;
+
+VariantArrayPtr NewArray(const std::vector<long>& upperBounds) {
+  std::vector<VariantArray::Bound> bounds;
+  std::size_t count = 1;
+  for (long upper : upperBounds) {
+    if (upper < -1) throw RuntimeError(err::kSubscriptOutOfRange);
+    const auto extent = static_cast<std::size_t>(upper + 1);
+    if (extent != 0 && count > kMaxArrayElements / extent) throw RuntimeError(err::kOutOfMemory);
+    count *= extent;
+    bounds.push_back({0, upper});
+  }
+  return std::make_shared<VariantArray>(std::move(bounds));
+}
+
+// Value semantics of script assignment: an array is copied.
+Variant Copied(Variant value) {
+  if (value.IsArray()) return Variant::Array(value.ArrayValue()->Clone());
+  return value;
+}
+
+// The object a member is reached on; `name` names it in the error when it is no object.
+const ObjectPtr& ObjectOf(const Variant& v, const std::string& name) {
+  if (!v.IsObject()) throw RuntimeError(err::kObjectRequired, name.empty() ? std::string() : "'" + name + "'");
+  if (!v.ObjectValue()) throw RuntimeError(err::kObjectNotSet);
+  return v.ObjectValue();
+}
+
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+// The written name of the expression a member is reached on ("d" in d.Count), or "".
+std::string NameOf(const Expr& e) { return e.kind == Expr::Kind::kName ? e.name : std::string(); }
+
+}  // namespace
+
+class Interpreter::FrameScope {
+ public:
+  FrameScope(Interpreter& interpreter, Frame& frame) : interpreter_(interpreter), saved_(interpreter.frame_) {
+    if (++interpreter_.callDepth_ > kMaxCallDepth) {
+      --interpreter_.callDepth_;
+      throw RuntimeError(err::kOutOfStackSpace);
+    }
+    interpreter_.frame_ = &frame;
+  }
+  ~FrameScope() {
+    interpreter_.frame_ = saved_;
+    --interpreter_.callDepth_;
+  }
+  FrameScope(const FrameScope&) = delete;
+  FrameScope& operator=(const FrameScope&) = delete;
+
+ private:
+  Interpreter& interpreter_;
+  Frame* saved_;
+};
+
+Interpreter::Interpreter() : err_(std::make_shared<ErrObject>()) {
+  AddNamedObject("Err", err_);
+}
+
+Interpreter::~Interpreter() = default;
+
+void Interpreter::AddNamedObject(std::string_view name, ObjectPtr object) {
+  auto slot = std::make_shared<Slot>();
+  slot->value = Variant::Object(std::move(object));
+  slot->constant = true;
+  global_.locals[AsciiLower(name)] = std::move(slot);
+}
+
+void Interpreter::AddCode(std::string_view code) {
+  location_ = {};
+  auto program = ParseProgram(code);
+  const Program& p = *program;
+  programs_.push_back(std::move(program));
+  for (const auto& procedure : p.procedures) procedures_[procedure->key] = procedure.get();
+  global_.program = &p;
+  global_.optionExplicit = p.optionExplicit;
+  global_.resumeNext = false;
+  callDepth_ = 0;
+  RunBlock(p.statements);
+}
+
+Variant Interpreter::Eval(std::string_view expression) {
+  location_ = {};
+  expressions_.push_back(ParseExpressionText(expression));
+  const Expr& e = *expressions_.back();
+  global_.program = nullptr;
+  global_.optionExplicit = false;
+  global_.resumeNext = false;
+  callDepth_ = 0;
+  try {
+    return Evaluate(e);
+  } catch (const Error&) {
+    NoteLocation(e.line, e.column);
+    throw;
+  }
+}
+
+void Interpreter::Tick() {
+  if (++steps_ % kStepsPerClockCheck == 0 && std::chrono::steady_clock::now() > deadline_) {
+    throw ScriptTimeout();
+  }
+}
+
+void Interpreter::NoteLocation(long line, long column) {
+  if (location_.known) return;
+  location_.known = true;
+  location_.line = line;
+  location_.column = column;
+  const Program* program = frame_->program;
+  if (program && line >= 1 && static_cast<std::size_t>(line) <= program->lines.size()) {
+    location_.sourceText = program->lines[static_cast<std::size_t>(line) - 1];
+  }
+}
+
+// --- statements ------------------------------------------------------------------------------
+
+Interpreter::Flow Interpreter::RunBlock(const Block& block) {
+  for (const StmtPtr& stmt : block) {
+    Tick();
+    Flow flow = Flow::kNormal;
+    try {
+      flow = Run(*stmt);
+    } catch (const Error& error) {
+      if (!frame_->resumeNext) {
+        NoteLocation(stmt->line, stmt->column);
+        throw;
+      }
+      err_->Set(error);
+      location_ = {};
+      continue;
+    }
+    if (flow != Flow::kNormal) return flow;
+  }
+  return Flow::kNormal;
+}
+
+Interpreter::Flow Interpreter::Run(const Stmt& s) {
+  switch (s.kind) {
+    case Stmt::Kind::kAssign:
+      Assign(*s.target, Evaluate(*s.a), s.isSet);
+      return Flow::kNormal;
+    case Stmt::Kind::kCall:
+      Evaluate(*s.target);
+      return Flow::kNormal;
+    case Stmt::Kind::kDim:
+      RunDim(s);
+      return Flow::kNormal;
+    case Stmt::Kind::kReDim:
+      RunReDim(s);
+      return Flow::kNormal;
+    case Stmt::Kind::kConst:
+      for (const DimItem& item : s.items) {
+        auto slot = std::make_shared<Slot>();
+        slot->value = Copied(Scalar(Evaluate(*item.value)));
+        slot->constant = true;
+        frame_->locals[item.key] = std::move(slot);
+      }
+      return Flow::kNormal;
+    case Stmt::Kind::kErase:
+      for (const DimItem& item : s.items) {
+        SlotPtr slot = Find(item.key);
+        if (!slot || !slot->value.IsArray()) throw RuntimeError(err::kTypeMismatch, Quoted(item.name));
+        for (Variant& element : slot->value.ArrayValue()->Elements()) element = Variant();
+      }
+      return Flow::kNormal;
+    case Stmt::Kind::kIf: return RunIf(s);
+    case Stmt::Kind::kSelect: return RunSelect(s);
+    case Stmt::Kind::kFor: return RunFor(s);
+    case Stmt::Kind::kForEach: return RunForEach(s);
+    case Stmt::Kind::kDo:
+    case Stmt::Kind::kWhile: return RunDo(s);
+    case Stmt::Kind::kExit:
+      switch (s.exitWhat) {
+        case Stmt::ExitWhat::kFor: return Flow::kExitFor;
+        case Stmt::ExitWhat::kDo: return Flow::kExitDo;
+        default: return Flow::kExitProcedure;
+      }
+    case Stmt::Kind::kOnError:
+      frame_->resumeNext = s.resumeNext;
+      err_->Clear();
+      return Flow::kNormal;
+  }
+  return Flow::kNormal;
+}
+
+bool Interpreter::Condition(const Expr& e) {
+  const Variant v = Scalar(Evaluate(e));
+  if (v.IsNull()) return false;  // an unknown condition is not met
+  return v.ToBoolean();
+}
+
+Interpreter::Flow Interpreter::RunIf(const Stmt& s) {
+  for (const IfBranch& branch : s.branches) {
+    if (Condition(*branch.condition)) return RunBlock(branch.body);
+  }
+  return RunBlock(s.elseBody);
+}
+
+Interpreter::Flow Interpreter::RunSelect(const Stmt& s) {
+  const Variant test = Scalar(Evaluate(*s.a));
+  for (const CaseClause& clause : s.cases) {
+    for (const CaseItem& item : clause.items) {
+      bool match = false;
+      if (item.kind == CaseItem::Kind::kValue) {
+        match = CompareValues(test, Evaluate(*item.a)) == 0;
+      } else if (item.kind == CaseItem::Kind::kRange) {
+        const auto low = CompareValues(test, Evaluate(*item.a));
+        const auto high = CompareValues(test, Evaluate(*item.b));
+        match = low && high && *low >= 0 && *high <= 0;
+      } else {
+        const Variant r = ApplyBinary(item.comparison, test, Evaluate(*item.a));
+        match = r.IsBoolean() && r.BooleanValue();
+      }
+      if (match) return RunBlock(clause.body);
+    }
+  }
+  return RunBlock(s.elseBody);
+}
+
+Interpreter::Flow Interpreter::RunFor(const Stmt& s) {
+  const Variant start = NumericValue(Evaluate(*s.a));
+  const Variant end = NumericValue(Evaluate(*s.b));
+  const Variant step = s.c ? NumericValue(Evaluate(*s.c)) : Variant::Integer(1);
+  if (start.IsNull() || end.IsNull() || step.IsNull()) throw RuntimeError(err::kInvalidUseOfNull);
+  const bool upwards = step.NumberValue() >= 0;
+  Expr name;
+  name.kind = Expr::Kind::kName;
+  name.name = s.name;
+  name.key = s.key;
+  SlotPtr counter = FindOrDeclare(name);
+  if (counter->constant) throw RuntimeError(err::kIllegalAssignment, Quoted(s.name));
+  counter->value = start;
+  for (;;) {
+    Tick();
+    const auto c = CompareValues(counter->value, end);
+    if (!c || (upwards ? *c > 0 : *c < 0)) break;
+    const Flow flow = RunBlock(s.body);
+    if (flow == Flow::kExitFor) break;
+    if (flow != Flow::kNormal) return flow;
+    counter->value = ApplyBinary(BinaryOp::kAdd, counter->value, step);
+  }
+  return Flow::kNormal;
+}
+
+Interpreter::Flow Interpreter::RunForEach(const Stmt& s) {
+  const Variant collection = Evaluate(*s.a);
+  std::vector<Variant> elements;
+  if (collection.IsArray()) {
+    elements = collection.ArrayValue()->Elements();
+  } else if (collection.IsObject()) {
+    elements = ObjectOf(collection, "")->Enumerate();
+  } else {
+    throw RuntimeError(err::kNotACollection);
+  }
+  Expr name;
+  name.kind = Expr::Kind::kName;
+  name.name = s.name;
+  name.key = s.key;
+  for (Variant& element : elements) {
+    Tick();
+    SlotPtr slot = FindOrDeclare(name);
+    if (slot->constant) throw RuntimeError(err::kIllegalAssignment, Quoted(s.name));
+    slot->value = Copied(std::move(element));
+    const Flow flow = RunBlock(s.body);
+    if (flow == Flow::kExitFor) break;
+    if (flow != Flow::kNormal) return flow;
+  }
+  return Flow::kNormal;
+}
+
+Interpreter::Flow Interpreter::RunDo(const Stmt& s) {
+  const bool atStart = s.kind == Stmt::Kind::kWhile || s.conditionAtStart;
+  auto finished = [&] { return s.a && Condition(*s.a) == s.isUntil; };
+  for (;;) {
+    Tick();
+    if (atStart && finished()) break;
+    const Flow flow = RunBlock(s.body);
+    if (flow == Flow::kExitDo && s.kind == Stmt::Kind::kDo) break;
+    if (flow != Flow::kNormal) return flow;
+    if (!atStart && finished()) break;
+  }
+  return Flow::kNormal;
+}
+
+void Interpreter::RunDim(const Stmt& s) {
+  for (const DimItem& item : s.items) {
+    auto& slot = frame_->locals[item.key];
+    if (!slot) slot = std::make_shared<Slot>();
+    if (!item.isArray) continue;
+    std::vector<long> upper;
+    for (const ExprPtr& bound : item.bounds) upper.push_back(ToLong(Evaluate(*bound)));
+    slot->value = Variant::Array(item.bounds.empty() ? std::make_shared<VariantArray>(std::vector<VariantArray::Bound>{})
+                                                     : NewArray(upper));
+  }
+}
+
+void Interpreter::RunReDim(const Stmt& s) {
+  for (const DimItem& item : s.items) {
+    std::vector<long> upper;
+    for (const ExprPtr& bound : item.bounds) upper.push_back(ToLong(Evaluate(*bound)));
+    Expr name;
+    name.kind = Expr::Kind::kName;
+    name.name = item.name;
+    name.key = item.key;
+    SlotPtr slot = FindOrDeclare(name);
+    if (slot->constant) throw RuntimeError(err::kIllegalAssignment, Quoted(item.name));
+    VariantArrayPtr fresh = NewArray(upper);
+    if (s.preserve && slot->value.IsArray() && slot->value.ArrayValue()->Dimensions() > 0) {
+      std::vector<VariantArray::Bound> bounds;
+      for (long u : upper) bounds.push_back({0, u});
+      slot->value.ArrayValue()->Resize(std::move(bounds), true);
+    } else {
+      slot->value = Variant::Array(std::move(fresh));
+    }
+  }
+}
+
+// --- names and assignment --------------------------------------------------------------------
+
+Interpreter::SlotPtr Interpreter::Find(const std::string& key) {
+  if (frame_ != &global_) {
+    if (frame_->result && key == frame_->procedure->key) return frame_->result;
+    const auto it = frame_->locals.find(key);
+    if (it != frame_->locals.end()) return it->second;
+  }
+  const auto it = global_.locals.find(key);
+  if (it != global_.locals.end()) return it->second;
+  return nullptr;
+}
+
+Interpreter::SlotPtr Interpreter::FindOrDeclare(const Expr& name) {
+  if (SlotPtr slot = Find(name.key)) return slot;
+  if (frame_->optionExplicit) throw RuntimeError(err::kVariableUndefined, Quoted(name.name));
+  if (procedures_.count(name.key) || FindConstant(name.key)) {
+    throw RuntimeError(err::kIllegalAssignment, Quoted(name.name));
+  }
+  auto slot = std::make_shared<Slot>();
+  frame_->locals[name.key] = slot;
+  return slot;
+}
+
+void Interpreter::Assign(const Expr& target, Variant value, bool isSet) {
+  if (isSet) {
+    if (!value.IsObject()) throw RuntimeError(err::kObjectRequired);
+  } else {
+    value = Copied(Scalar(value));
+  }
+  const InvokeKind put = isSet ? InvokeKind::kPutRef : InvokeKind::kPut;
+  switch (target.kind) {
+    case Expr::Kind::kName: {
+      SlotPtr slot = FindOrDeclare(target);
+      if (slot->constant) throw RuntimeError(err::kIllegalAssignment, Quoted(target.name));
+      slot->value = std::move(value);
+      return;
+    }
+    case Expr::Kind::kMember: {
+      std::vector<Variant> args{std::move(value)};
+      ObjectOf(Evaluate(*target.a), NameOf(*target.a))->Invoke(target.name, put, args);
+      return;
+    }
+    case Expr::Kind::kApply: {
+      const Expr& inner = *target.a;
+      std::vector<Variant> args = EvaluateArguments(target.args);
+      if (inner.kind == Expr::Kind::kMember) {
+        args.push_back(std::move(value));
+        ObjectOf(Evaluate(*inner.a), NameOf(*inner.a))->Invoke(inner.name, put, args);
+        return;
+      }
+      Variant container;
+      std::string name;
+      if (inner.kind == Expr::Kind::kName) {
+        name = inner.name;
+        SlotPtr slot = Find(inner.key);
+        if (!slot) throw RuntimeError(err::kTypeMismatch, Quoted(inner.name));
+        container = slot->value;
+      } else {
+        container = Evaluate(inner);
+      }
+      if (container.IsArray()) {
+        std::vector<long> indexes;
+        for (const Variant& a : args) indexes.push_back(ToLong(a));
+        container.ArrayValue()->At(indexes) = std::move(value);
+        return;
+      }
+      if (container.IsObject()) {
+        args.push_back(std::move(value));
+        ObjectOf(container, name)->Invoke("", put, args);
+        return;
+      }
+      throw RuntimeError(err::kTypeMismatch, name.empty() ? std::string() : Quoted(name));
+    }
+    default:
+      throw RuntimeError(err::kIllegalAssignment);
+  }
+}
+
+// --- expressions -----------------------------------------------------------------------------
+
+Variant Interpreter::Evaluate(const Expr& e) {
+  switch (e.kind) {
+    case Expr::Kind::kLiteral: return e.value;
+    case Expr::Kind::kName: return EvaluateName(e);
+    case Expr::Kind::kMember: {
+      std::vector<Variant> none;
+      return ObjectOf(Evaluate(*e.a), NameOf(*e.a))->Invoke(e.name, InvokeKind::kCall, none);
+    }
+    case Expr::Kind::kApply: return EvaluateApply(e);
+    case Expr::Kind::kParen: return Evaluate(*e.a);
+    case Expr::Kind::kUnary: return ApplyUnary(e.unaryOp, Evaluate(*e.a));
+    case Expr::Kind::kBinary: {
+      Variant a = Evaluate(*e.a);
+      return ApplyBinary(e.binaryOp, a, Evaluate(*e.b));
+    }
+    case Expr::Kind::kNew: return CreateNew(e);
+  }
+  return {};
+}
+
+Variant Interpreter::EvaluateName(const Expr& e) {
+  if (SlotPtr slot = Find(e.key)) return slot->value;
+  const auto procedure = procedures_.find(e.key);
+  if (procedure != procedures_.end()) {
+    static const std::vector<ExprPtr> kNoArguments;
+    return CallProcedure(*procedure->second, kNoArguments);
+  }
+  if (FindBuiltin(e.key)) {
+    static const std::vector<ExprPtr> kNoArguments;
+    return CallBuiltin(e, kNoArguments);
+  }
+  if (auto constant = FindConstant(e.key)) return *constant;
+  if (frame_->optionExplicit) throw RuntimeError(err::kVariableUndefined, Quoted(e.name));
+  return {};
+}
+
+Variant Interpreter::EvaluateApply(const Expr& e) {
+  const Expr& target = *e.a;
+  if (target.kind == Expr::Kind::kName) {
+    // Inside a function its name with arguments calls it again (without, it is the result).
+    if (frame_->result && target.key == frame_->procedure->key) return CallProcedure(*frame_->procedure, e.args);
+    if (SlotPtr slot = Find(target.key)) return Index(slot->value, EvaluateArguments(e.args), target.name);
+    const auto procedure = procedures_.find(target.key);
+    if (procedure != procedures_.end()) return CallProcedure(*procedure->second, e.args);
+    if (FindBuiltin(target.key)) return CallBuiltin(target, e.args);
+    throw RuntimeError(err::kTypeMismatch, Quoted(target.name));
+  }
+  if (target.kind == Expr::Kind::kMember) {
+    const Variant object = Evaluate(*target.a);
+    std::vector<Variant> args = EvaluateArguments(e.args);
+    return ObjectOf(object, NameOf(*target.a))->Invoke(target.name, InvokeKind::kCall, args);
+  }
+  return Index(Evaluate(target), EvaluateArguments(e.args), "");
+}
+
+std::vector<Variant> Interpreter::EvaluateArguments(const std::vector<ExprPtr>& args) {
+  std::vector<Variant> values;
+  values.reserve(args.size());
+  for (const ExprPtr& a : args) values.push_back(Evaluate(*a));
+  return values;
+}
+
+Variant Interpreter::Index(const Variant& target, std::vector<Variant> args, const std::string& name) {
+  if (target.IsArray()) {
+    if (args.empty()) return target;
+    std::vector<long> indexes;
+    for (const Variant& a : args) indexes.push_back(ToLong(a));
+    return target.ArrayValue()->At(indexes);
+  }
+  if (target.IsObject()) {
+    if (args.empty()) return target;
+    return ObjectOf(target, name)->Invoke("", InvokeKind::kCall, args);
+  }
+  if (args.empty()) return target;
+  throw RuntimeError(err::kTypeMismatch, name.empty() ? std::string() : Quoted(name));
+}
+
+Variant Interpreter::CallProcedure(const Procedure& procedure, const std::vector<ExprPtr>& args) {
+  if (args.size() != procedure.params.size()) throw RuntimeError(err::kWrongArgumentCount, Quoted(procedure.name));
+  Tick();
+  Frame frame;
+  frame.procedure = &procedure;
+  frame.program = procedure.program;
+  frame.optionExplicit = procedure.optionExplicit;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const Parameter& param = procedure.params[i];
+    const Expr& arg = *args[i];
+    if (param.byRef && arg.kind == Expr::Kind::kName && !procedures_.count(arg.key) &&
+        (Find(arg.key) || (!FindBuiltin(arg.key) && !FindConstant(arg.key)))) {
+      SlotPtr slot = FindOrDeclare(arg);
+      if (!slot->constant) {
+        frame.locals[param.key] = std::move(slot);
+        continue;
+      }
+    }
+    auto slot = std::make_shared<Slot>();
+    slot->value = Copied(Evaluate(arg));
+    frame.locals[param.key] = std::move(slot);
+  }
+  if (procedure.isFunction) frame.result = std::make_shared<Slot>();
+  FrameScope scope(*this, frame);
+  RunBlock(procedure.body);
+  return frame.result ? frame.result->value : Variant();
+}
+
+Variant Interpreter::CallBuiltin(const Expr& name, const std::vector<ExprPtr>& args) {
+  const Builtin* builtin = FindBuiltin(name.key);
+  if (args.size() < builtin->minArgs || args.size() > builtin->maxArgs) {
+    throw RuntimeError(err::kWrongArgumentCount, Quoted(name.name));
+  }
+  std::vector<Variant> values = EvaluateArguments(args);
+  return builtin->function(values);
+}
+
+Variant Interpreter::CreateNew(const Expr& e) {
+  if (e.key == "regexp") return Variant::Object(NewRegExp());
+  throw RuntimeError(err::kClassNotRegistered, Quoted(e.name));
+}
+
+}  // namespace nimbra::script

@@ -1,0 +1,114 @@
+#pragma once
+// Runs script code: the top-level statements of each piece of code as it is added, and
+// expressions evaluated later against everything added so far (the functions of all pieces
+// share one global scope). Single-threaded; run it on a thread with a large stack
+// (script/guarded_run.h), because deeply nested code recurses deeply.
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/object.h"
+#include "script/ast.h"
+
+namespace nimbra::script {
+
+class ErrObject;
+
+// Raised when code runs past its time limit. Not an Error, so "On Error Resume Next" cannot
+// swallow it.
+class ScriptTimeout : public std::runtime_error {
+ public:
+  ScriptTimeout() : std::runtime_error("time limit reached") {}
+};
+
+// Where a run-time error that ended a piece of code happened.
+struct ErrorLocation {
+  bool known = false;
+  long line = 0;
+  long column = 0;
+  std::string sourceText;
+};
+
+class Interpreter {
+ public:
+  Interpreter();
+  ~Interpreter();
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
+
+  // Code may reach `object` by `name` (it cannot assign another value to that name).
+  void AddNamedObject(std::string_view name, ObjectPtr object);
+
+  // Compiles `code` (CompileError), declares its procedures and runs its top-level statements
+  // (run-time errors as Error; ErrorLocationOfLastRun then tells where).
+  void AddCode(std::string_view code);
+
+  // The value of one expression (compiled first: CompileError).
+  Variant Eval(std::string_view expression);
+
+  // Every later AddCode and Eval raises ScriptTimeout when it runs past `deadline`.
+  void SetDeadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
+
+  const ErrorLocation& ErrorLocationOfLastRun() const { return location_; }
+
+ private:
+  struct Slot {
+    Variant value;
+    bool constant = false;
+  };
+  using SlotPtr = std::shared_ptr<Slot>;
+  struct Frame {
+    const Procedure* procedure = nullptr;  // null for top-level code and Eval
+    const Program* program = nullptr;
+    std::unordered_map<std::string, SlotPtr> locals;
+    SlotPtr result;
+    bool resumeNext = false;
+    bool optionExplicit = false;
+  };
+  enum class Flow { kNormal, kExitFor, kExitDo, kExitProcedure };
+  class FrameScope;
+
+  void Tick();
+  Flow RunBlock(const Block& block);
+  Flow Run(const Stmt& stmt);
+  Flow RunIf(const Stmt& stmt);
+  Flow RunSelect(const Stmt& stmt);
+  Flow RunFor(const Stmt& stmt);
+  Flow RunForEach(const Stmt& stmt);
+  Flow RunDo(const Stmt& stmt);
+  void RunDim(const Stmt& stmt);
+  void RunReDim(const Stmt& stmt);
+  void NoteLocation(long line, long column);
+
+  Variant Evaluate(const Expr& e);
+  Variant EvaluateName(const Expr& e);
+  Variant EvaluateApply(const Expr& e);
+  std::vector<Variant> EvaluateArguments(const std::vector<ExprPtr>& args);
+  Variant CallProcedure(const Procedure& procedure, const std::vector<ExprPtr>& args);
+  Variant CallBuiltin(const Expr& name, const std::vector<ExprPtr>& args);
+  Variant Index(const Variant& target, std::vector<Variant> args, const std::string& name);
+  Variant CreateNew(const Expr& e);
+  bool Condition(const Expr& e);
+
+  void Assign(const Expr& target, Variant value, bool isSet);
+  SlotPtr Find(const std::string& key);
+  SlotPtr FindOrDeclare(const Expr& name);
+
+  std::vector<std::unique_ptr<Program>> programs_;
+  std::vector<ExprPtr> expressions_;
+  std::unordered_map<std::string, const Procedure*> procedures_;
+  std::shared_ptr<ErrObject> err_;
+  Frame global_;
+  Frame* frame_ = &global_;
+  int callDepth_ = 0;
+  unsigned long steps_ = 0;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+  ErrorLocation location_;
+};
+
+}  // namespace nimbra::script

@@ -1,0 +1,115 @@
+// The objects scripts create (Dictionary, RegExp, FileSystemObject) and the named object
+// "context" the program hands them.
+#include <gtest/gtest.h>
+
+#include "script_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
+
+namespace nimbra {
+namespace {
+
+struct Case {
+  const char* expression;
+  const char* expected;
+};
+
+void ExpectAll(const char* family, const Case* begin, const Case* end, const std::string& code) {
+  for (const Case* c = begin; c != end; ++c) {
+    const test::ScriptOutcome outcome = test::RunScript(code, c->expression);
+    EXPECT_TRUE(outcome.ok && outcome.value == c->expected)
+        << family << ": " << c->expression << ": expected \"" << c->expected << "\", got " << test::Describe(outcome);
+  }
+}
+
+TEST(ScriptObjects, Dictionary) {
+  const char* code =
+      "Set d = CreateObject(\"Scripting.Dictionary\")\n"
+      "d.Add \"b\", 2\n"
+      "d.Add \"a\", 1\n"
+      "d(\"c\") = 3\n"
+      "d.Item(\"a\") = 10\n"
+      "d.Add 1, \"number one\"\n"
+      "Set t = CreateObject(\"Scripting.Dictionary\")\n"
+      "t.CompareMode = vbTextCompare\n"
+      "t(\"Key\") = \"x\"\n";
+  static const Case kCases[] = {
+      {"Join(d.Keys, \",\")", "b,a,c,1"},
+      {"Join(d.Items, \",\")", "2,10,3,number one"},
+      {"d.Count", "4"},
+      {"d.Exists(\"a\") & d.Exists(\"A\") & d.Exists(\"1\") & d.Exists(1)", "TrueFalseFalseTrue"},
+      {"d(\"missing\") & d.Count", "5"},  // reading a missing key adds it
+      {"t.Exists(\"KEY\") & t(\"kEy\")", "Truex"},
+      {"Remove()", "c,1"},
+      {"Rekey()", "z,a"},
+  };
+  ExpectAll("dictionary", std::begin(kCases), std::end(kCases),
+            std::string(code) +
+                "Function Remove()\n  d.Remove \"b\"\n  d.Remove \"a\"\n  Remove = Join(d.Keys, \",\")\nEnd Function\n"
+                "Function Rekey()\n  d.RemoveAll\n  d(\"b\") = 1 : d(\"a\") = 2\n  d.Key(\"b\") = \"z\"\n"
+                "  Rekey = Join(d.Keys, \",\")\nEnd Function\n");
+}
+
+TEST(ScriptObjects, RegExp) {
+  const char* code =
+      "Set re = New RegExp\n"
+      "re.Pattern = \"(\\d{4})-(\\d{2})\"\n"
+      "re.Global = True\n"
+      "Set ms = re.Execute(\"from 2026-12 to 2027-01\")\n"
+      "Set ci = CreateObject(\"VBScript.RegExp\")\n"
+      "ci.Pattern = \"отчёт\"\n"
+      "ci.IgnoreCase = True\n";
+  static const Case kCases[] = {
+      {"ms.Count & \" \" & ms(0) & \" \" & ms(1).Value", "2 2026-12 2027-01"},
+      {"ms(1).FirstIndex & \" \" & ms(1).Length", "16 7"},
+      {"ms(0).SubMatches(0) & \"/\" & ms(0).SubMatches(1) & \"/\" & ms(0).SubMatches.Count", "2026/12/2"},
+      {"re.Replace(\"2026-12 and 2027-01\", \"$2.$1\")", "12.2026 and 01.2027"},
+      {"re.Replace(\"x 2026-12\", \"[$&] $$\")", "x [2026-12] $"},
+      {"re.Test(\"no date\") & re.Test(\"1999-05\")", "FalseTrue"},
+      {"ci.Test(\"ГОДОВОЙ ОТЧЁТ\") & ci.Execute(\"Годовой Отчёт\")(0).FirstIndex", "True8"},
+      {"First(\"a1b22c333\")", "1"},
+      {"Everything(\"a1b22c333\")", "1|22|333|"},
+      {"Multi()", "2"},
+  };
+  ExpectAll("regexp", std::begin(kCases), std::end(kCases),
+            std::string(code) +
+                "Function First(s)\n  Set r = New RegExp\n  r.Pattern = \"\\d+\"\n  First = r.Replace(s, \"\")\n"
+                "  First = r.Execute(s)(0)\nEnd Function\n"
+                "Function Everything(s)\n  Set r = New RegExp\n  r.Pattern = \"\\d+\"\n  r.Global = True\n"
+                "  For Each m In r.Execute(s)\n    Everything = Everything & m.Value & \"|\"\n  Next\nEnd Function\n"
+                "Function Multi()\n  Set r = New RegExp\n  r.Pattern = \"^x\"\n  r.Global = True\n"
+                "  r.Multiline = True\n  Multi = r.Execute(\"x1\" & vbLf & \"x2\").Count\nEnd Function\n");
+}
+
+TEST(ScriptObjects, FileSystemObjectPathsAndExistence) {
+  test_support::ScratchFolder folder("nimbra-script-test");
+  test_support::WriteFileBytes(folder / "present.txt", "x");
+  const std::string code = "Set fso = CreateObject(\"Scripting.FileSystemObject\")\nroot = \"" + folder.Path() + "\"\n";
+  static const Case kCases[] = {
+      {"fso.GetFileName(\"/home/a/Report.final.pdf\")", "Report.final.pdf"},
+      {"fso.GetBaseName(\"/home/a/Report.final.pdf\")", "Report.final"},
+      {"fso.GetExtensionName(\"/home/a/Report.final.pdf\")", "pdf"},
+      {"fso.GetParentFolderName(\"/home/a/Report.pdf\")", "/home/a"},
+      {"fso.GetFileName(\"C:\\Docs\\Отчёт.doc\")", "Отчёт.doc"},
+      {"fso.GetBaseName(\"noextension\") & \"|\" & fso.GetExtensionName(\"noextension\")", "noextension|"},
+      {"fso.BuildPath(\"/out\", \"a.pdf\") & \" \" & fso.BuildPath(\"/out/\", \"a.pdf\")", "/out/a.pdf /out/a.pdf"},
+      {"fso.FileExists(root & \"/present.txt\") & fso.FileExists(root & \"/absent.txt\")", "TrueFalse"},
+      {"fso.FolderExists(root) & fso.FolderExists(root & \"/present.txt\")", "TrueFalse"},
+  };
+  ExpectAll("filesystem", std::begin(kCases), std::end(kCases), code);
+}
+
+TEST(ScriptObjects, ContextGivesTheDocumentTitle) {
+  static const Case kCases[] = {
+      {"context(\"DocumentTitle\")", "Отчёт: Q3/2026 (draft)"},
+      {"context.Item(\"DocumentTitle\")", "Отчёт: Q3/2026 (draft)"},
+      {"Len(context(\"DocumentTitle\"))", "22"},
+      {"context.Exists(\"DocumentTitle\") & context.Count", "True1"},
+      {"TitleWords()", "3"},
+  };
+  ExpectAll("context", std::begin(kCases), std::end(kCases),
+            "Function TitleWords()\n  TitleWords = UBound(Split(context(\"DocumentTitle\"), \" \")) + 1\nEnd Function\n");
+}
+
+}  // namespace
+}  // namespace nimbra

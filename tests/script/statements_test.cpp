@@ -1,0 +1,98 @@
+// Each statement of the language, as a small script and the value it leaves.
+#include <gtest/gtest.h>
+
+#include "script_support.h"
+
+namespace nimbra {
+namespace {
+
+struct Case {
+  const char* name;
+  const char* code;
+  const char* expression;
+  const char* expected;
+};
+
+const Case kCases[] = {
+    {"dim and assignment", "Dim a, b\na = 2 : b = a * 3", "a & \",\" & b", "2,6"},
+    {"names ignore case", "Dim Total\nTOTAL = 5\ntotal = total + 1", "ToTaL", "6"},
+    {"const", "Const Prefix = \"INV-\", Width = 4", "Prefix & Width", "INV-4"},
+    {"dim array with bounds", "Dim a(2)\na(0) = \"x\" : a(2) = \"z\"", "a(0) & a(1) & a(2) & UBound(a)", "xz2"},
+    {"two-dimensional array", "Dim m(1, 2)\nm(1, 2) = 7", "m(1, 2) & UBound(m, 2)", "72"},
+    {"redim", "Dim a()\nReDim a(3)\na(3) = 1", "UBound(a) & a(3)", "31"},
+    {"redim preserve keeps values", "ReDim a(1)\na(0) = \"k\"\nReDim Preserve a(5)", "a(0) & UBound(a)", "k5"},
+    {"redim without preserve empties", "ReDim a(1)\na(0) = \"k\"\nReDim a(2)", "\"[\" & a(0) & \"]\"", "[]"},
+    {"array assignment copies", "a = Array(1, 2)\nb = a\nb(0) = 9", "a(0) & b(0)", "19"},
+    {"set and is", "Set d = CreateObject(\"Scripting.Dictionary\")\nSet e = d\nSet n = Nothing",
+     "(d Is e) & (d Is n) & (n Is Nothing)", "TrueFalseTrue"},
+    {"function result by name", "Function Twice(x)\n  Twice = x * 2\nEnd Function", "Twice(21)", "42"},
+    {"function name read inside it", "Function Build()\n  Build = \"a\"\n  Build = Build & \"b\"\nEnd Function",
+     "Build()", "ab"},
+    {"function without parentheses", "Function Hello\n  Hello = \"hi\"\nEnd Function", "Hello & Hello()", "hihi"},
+    {"recursion", "Function F(n)\n  If n <= 1 Then F = 1 Else F = n * F(n - 1)\nEnd Function", "F(10)", "3628800"},
+    {"byref is the default", "Sub Bump(x)\n  x = x + 1\nEnd Sub\nv = 1\nBump v", "v", "2"},
+    {"byval", "Sub Bump(ByVal x)\n  x = x + 1\nEnd Sub\nv = 1\nBump v", "v", "1"},
+    {"parentheses pass by value", "Sub Bump(x)\n  x = x + 1\nEnd Sub\nv = 1\nBump (v)", "v", "1"},
+    {"call keyword passes by reference", "Sub Bump(x)\n  x = x + 1\nEnd Sub\nv = 1\nCall Bump(v)", "v", "2"},
+    {"sub call with several arguments", "Dim r\nSub Put(a, b)\n  r = a & b\nEnd Sub\nPut \"x\", (1) + 1", "r", "x2"},
+    {"locals are private", "x = \"global\"\nSub S\n  Dim x\n  x = \"local\"\nEnd Sub\nS", "x", "global"},
+    {"exit function", "Function F()\n  F = 1\n  Exit Function\n  F = 2\nEnd Function", "F()", "1"},
+    {"exit sub", "Dim r\nSub S()\n  r = 1\n  Exit Sub\n  r = 2\nEnd Sub\nS", "r", "1"},
+    {"block if elseif else",
+     "Function K(n)\n  If n < 0 Then\n    K = \"neg\"\n  ElseIf n = 0 Then\n    K = \"zero\"\n  Else\n    K = \"pos\"\n  End If\nEnd Function",
+     "K(-1) & K(0) & K(5)", "negzeropos"},
+    {"single-line if with else", "If 1 > 2 Then r = \"a\" Else r = \"b\" : s = \"c\"", "r & s", "bc"},
+    {"single-line if with several statements", "If True Then r = 1 : s = 2", "r + s", "3"},
+    {"null condition is not met", "If Null Then r = \"yes\" Else r = \"no\"", "r", "no"},
+    {"select case forms",
+     "Function K(v)\n  Select Case v\n    Case 1, 2\n      K = \"small\"\n    Case 3 To 5\n      K = \"mid\"\n"
+     "    Case \"x\"\n      K = \"text\"\n    Case Is >= 100\n      K = \"big\"\n    Case Else\n      K = \"other\"\n"
+     "  End Select\nEnd Function",
+     "K(2) & K(4) & K(500) & K(\"x\") & K(50)", "smallmidbigtextother"},
+    {"select case first match wins", "Select Case 3\nCase 3\nr = \"first\"\nCase 3\nr = \"second\"\nEnd Select",
+     "r", "first"},
+    {"for next", "For i = 1 To 5\n  s = s & i\nNext", "s & \"/\" & i", "12345/6"},
+    {"for step down", "For i = 10 To 1 Step -3\n  s = s & i & \" \"\nNext", "s", "10 7 4 1 "},
+    {"for fractional step", "For x = 0 To 1 Step 0.25\n  n = n + 1\nNext", "n", "5"},
+    {"for bounds evaluated once", "n = 3\nFor i = 1 To n\n  n = 10\n  c = c + 1\nNext", "c", "3"},
+    {"exit for", "For i = 1 To 100\n  If i = 4 Then Exit For\nNext", "i", "4"},
+    {"for each over array", "For Each v In Array(\"a\", \"b\", \"c\")\n  s = v & s\nNext", "s", "cba"},
+    {"for each over dictionary keys",
+     "Set d = CreateObject(\"Scripting.Dictionary\")\nd(\"one\") = 1 : d(\"two\") = 2\nFor Each k In d\n  s = s & k & d(k)\nNext",
+     "s", "one1two2"},
+    {"do while", "Do While i < 3\n  i = i + 1\nLoop", "i", "3"},
+    {"do until", "Do Until i >= 4\n  i = i + 1\nLoop", "i", "4"},
+    {"loop while runs once", "Do\n  i = i + 1\nLoop While False", "i", "1"},
+    {"loop until", "Do\n  i = i + 2\nLoop Until i > 5", "i", "6"},
+    {"exit do", "Do\n  i = i + 1\n  If i = 7 Then Exit Do\nLoop", "i", "7"},
+    {"exit do from a for inside it", "Do\n  For j = 1 To 3\n    If j = 2 Then Exit Do\n  Next\nLoop", "j", "2"},
+    {"while wend", "While n < 5\n  n = n + 2\nWend", "n", "6"},
+    {"on error resume next and err",
+     "On Error Resume Next\nx = 1 / 0\nnum = Err.Number : desc = Err.Description\nr = \"went on\"",
+     "num & \"|\" & desc & \"|\" & r", "11|Division by zero|went on"},
+    {"on error goto 0 clears err", "On Error Resume Next\nx = 1 / 0\nOn Error GoTo 0", "Err.Number", "0"},
+    {"err clear", "On Error Resume Next\nx = CInt(\"a\")\nn = Err.Number\nErr.Clear", "n & \"/\" & Err.Number", "13/0"},
+    {"err raise", "On Error Resume Next\nErr.Raise 1234, \"mine\", \"custom failure\"",
+     "Err.Number & \"|\" & Err.Source & \"|\" & Err.Description", "1234|mine|custom failure"},
+    {"error in a called procedure resumes in the caller",
+     "Sub Fail\n  x = 1 / 0\n  r = \"not here\"\nEnd Sub\nOn Error Resume Next\nFail\nr = r & \"after\"", "r", "after"},
+    {"comments and rem", "' a comment\nx = 1 ' trailing\nRem another\ny = 2 : Rem after a colon", "x + y", "3"},
+    {"line continuation", "s = \"a\" & _\n    \"b\" & _\n    \"c\"", "s", "abc"},
+    {"option explicit with declared names", "Option Explicit\nDim a\na = 5", "a", "5"},
+    {"public and private declarations",
+     "Private Const K = 3\nPublic p\np = K\nPrivate Function F()\n  F = p * 2\nEnd Function", "F()", "6"},
+    {"erase", "Dim a(2)\na(1) = 5\nErase a", "IsEmpty(a(1))", "True"},
+    {"nested arrays", "a = Array(Array(1, 2), Array(3, 4))\na(1)(0) = 9", "a(1)(0) & a(0)(1)", "92"},
+    {"crlf line ends", "x = 1\r\ny = 2\r\n", "x + y", "3"},
+};
+
+TEST(ScriptStatements, EachStatementGivesItsResult) {
+  for (const Case& c : kCases) {
+    const test::ScriptOutcome outcome = test::RunScript(c.code, c.expression);
+    EXPECT_TRUE(outcome.ok && outcome.value == c.expected)
+        << c.name << ": expected \"" << c.expected << "\", got " << test::Describe(outcome);
+  }
+}
+
+}  // namespace
+}  // namespace nimbra
