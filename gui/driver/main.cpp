@@ -4,10 +4,13 @@
 #include "gui/driver/command_line.h"
 #include "gui/driver/headless_user_interface.h"
 #include "gui/driver/startup.h"
+#include "script/vbscript_engine.h"
 
 int main(int argc, char** argv) {
   try {
     const std::string commandLine = nimbra::JoinArguments(argc, argv);
+    // Script macros ("<vbs:...>") run on the VBScript engine; settings/ only knows the interface.
+    nimbra::SetScriptEngineFactory([] { return nimbra::MakeVbScriptEngine(); });
     // This build has no desktop user interface yet, so no display is ever reachable: every run
     // is headless.
     nimbra::HeadlessUserInterface ui;
