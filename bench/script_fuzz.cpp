@@ -1,0 +1,177 @@
+// Fuzzes the script engine with random and mutated scripts: every run must end with a value or
+// a script error (compile, run-time or time limit), within the time limit plus a margin. Anything
+// else (another exception, a sanitizer report, a run that takes too long) is a finding. Run it
+// through bench/script_fuzz.sh, in the sanitizer build.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "script/vbscript_engine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::vector<std::string> kNames = {"a", "b", "x", "i", "s", "d", "re", "arr", "F", "G", "S", "context", "Err"};
+const std::vector<std::string> kFunctions = {
+    "Len", "Left", "Right", "Mid", "InStr", "InStrRev", "Replace", "UCase", "LCase", "Trim", "Space", "String",
+    "StrReverse", "StrComp", "Split", "Join", "Chr", "ChrW", "Asc", "AscW", "CStr", "CInt", "CLng", "CDbl", "CBool",
+    "CDate", "CByte", "Int", "Fix", "Abs", "Round", "Hex", "Oct", "IsNumeric", "IsEmpty", "IsNull", "IsArray",
+    "IsObject", "IsDate", "TypeName", "VarType", "Array", "UBound", "LBound", "Filter", "Now", "Date", "Time",
+    "Year", "Month", "Day", "Hour", "Weekday", "WeekdayName", "MonthName", "DateAdd", "DateDiff", "DatePart",
+    "DateSerial", "TimeSerial", "FormatDateTime", "FormatNumber", "CreateObject", "Sqr", "Exp", "Log", "Sgn"};
+const std::vector<std::string> kOperators = {"+", "-", "*", "/", "\\", " Mod ", "^", "&", "=", "<>", "<", ">",
+                                             "<=", ">=", " And ", " Or ", " Xor ", " Eqv ", " Imp ", " Is "};
+const std::vector<std::string> kLiterals = {
+    "0", "1", "-1", "32767", "32768", "2147483647", "-2147483648", "1.5", "1E308", "1E-308", "&HFFFF", "&H7FFFFFFF",
+    "\"\"", "\"abc\"", "\"Привет мир\"", "\"12\"", "\"&H10\"", "\"2026-12-12\"", "\"True\"", "#2026-12-12#",
+    "#1/1/100#", "#12/31/9999 23:59:59#", "Null", "Empty", "Nothing", "True", "False", "vbCrLf",
+    "\"\\d+\"", "\"(a*)*\"", "\"[\"", "\"Scripting.Dictionary\"", "\"VBScript.RegExp\"", "\"Scripting.FileSystemObject\"",
+    "\"yyyy\"", "\"m\"", "\"ww\"", "\"s\""};
+
+class Generator {
+ public:
+  explicit Generator(unsigned seed) : rng_(seed) {}
+
+  int Below(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+  template <typename T>
+  const T& Pick(const std::vector<T>& v) { return v[static_cast<std::size_t>(Below(static_cast<int>(v.size())))]; }
+
+  std::string Expression(int depth) {
+    if (depth <= 0) return Below(2) ? Pick(kLiterals) : Pick(kNames);
+    switch (Below(8)) {
+      case 0: return Pick(kLiterals);
+      case 1: return Pick(kNames);
+      case 2: return Expression(depth - 1) + Pick(kOperators) + Expression(depth - 1);
+      case 3: return "(" + Expression(depth - 1) + ")";
+      case 4: return (Below(2) ? "-" : "Not ") + Expression(depth - 1);
+      case 5: {
+        std::string call = Pick(kFunctions) + "(";
+        const int n = Below(4);
+        for (int k = 0; k < n; ++k) call += (k ? ", " : "") + Expression(depth - 1);
+        return call + ")";
+      }
+      case 6: return Pick(kNames) + "(" + Expression(depth - 1) + ")";
+      default: return Pick(kNames) + "." + Pick(std::vector<std::string>{"Count", "Item(1)", "Pattern", "Test(\"a1\")",
+                                                                        "Execute(\"a1b2\")", "Keys", "Number", "Global"});
+    }
+  }
+
+  std::string Block(int depth, int statements) {
+    std::string out;
+    for (int k = 0; k < statements; ++k) out += Statement(depth) + "\n";
+    return out;
+  }
+
+  std::string Statement(int depth) {
+    const int kind = depth <= 0 ? Below(4) : Below(14);
+    switch (kind) {
+      case 0: return Pick(kNames) + " = " + Expression(3);
+      case 1: return "Set " + Pick(kNames) + " = " + Pick(std::vector<std::string>{
+                         "CreateObject(\"Scripting.Dictionary\")", "New RegExp", "Nothing", Expression(1)});
+      case 2: return Pick(kNames) + "(" + Expression(1) + ") = " + Expression(2);
+      case 3: return Pick(std::vector<std::string>{"On Error Resume Next", "On Error GoTo 0", "Err.Clear",
+                                                   "Dim " + Pick(kNames), "ReDim arr(" + Expression(1) + ")",
+                                                   "ReDim Preserve arr(" + Expression(1) + ")", "Exit Do", "Exit For"});
+      case 4: return "If " + Expression(2) + " Then\n" + Block(depth - 1, 2) + "Else\n" + Block(depth - 1, 1) + "End If";
+      case 5: return "For i = " + Expression(1) + " To " + Expression(1) + "\n" + Block(depth - 1, 2) + "Next";
+      case 6: return "Do While " + Expression(2) + "\n" + Block(depth - 1, 2) + "Loop";
+      case 7: return "For Each x In " + Expression(2) + "\n" + Block(depth - 1, 1) + "Next";
+      case 8: return "Select Case " + Expression(2) + "\nCase " + Expression(1) + "\n" + Block(depth - 1, 1) +
+                     "Case " + Expression(1) + " To " + Expression(1) + "\n" + Block(depth - 1, 1) +
+                     "Case Is > " + Expression(1) + "\nCase Else\n" + Block(depth - 1, 1) + "End Select";
+      case 9: return "Function F(p)\n" + Block(depth - 1, 2) + "F = " + Expression(2) + "\nEnd Function";
+      case 10: return "Sub S(ByVal p, q)\n" + Block(depth - 1, 2) + "End Sub";
+      case 11: return "S " + Expression(1) + ", " + Pick(kNames);
+      case 12: return "If " + Expression(1) + " Then " + Pick(kNames) + " = " + Expression(1) + " Else Exit Do";
+      default: return "x = F(" + Expression(2) + ")";
+    }
+  }
+
+  // Cuts, copies, swaps and inserts pieces of a text.
+  std::string Mutate(std::string text) {
+    const int edits = 1 + Below(6);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      const std::size_t at = static_cast<std::size_t>(Below(static_cast<int>(text.size())));
+      const std::size_t length = static_cast<std::size_t>(Below(12));
+      switch (Below(6)) {
+        case 0: text.erase(at, length); break;
+        case 1: text.insert(at, text.substr(at, length)); break;
+        case 2: text.insert(at, Pick(kOperators)); break;
+        case 3: text.insert(at, " " + Pick(kFunctions) + "("); break;
+        case 4: text[at] = "()\"#:_\n.,&'"[Below(12)]; break;
+        default: text.insert(at, std::string(1, static_cast<char>(Below(256)))); break;
+      }
+    }
+    return text;
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 1;
+  std::vector<std::string> corpus;
+  for (int k = 3; k < argc; ++k) corpus.push_back(ReadFile(argv[k]));
+  Generator g(seed);
+  const auto limit = std::chrono::milliseconds(300);
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  long runs = 0, values = 0, errors = 0, timeouts = 0, findings = 0;
+  while (Clock::now() < end) {
+    std::string code;
+    const int mode = g.Below(3);
+    if (mode == 0 || corpus.empty()) code = g.Block(3, 4);
+    else if (mode == 1) code = g.Mutate(g.Pick(corpus));
+    else code = g.Mutate(g.Block(3, 4));
+    const std::string expression = g.Below(2) ? g.Expression(3) : g.Mutate(g.Expression(3));
+    const auto start = Clock::now();
+    auto engine = nimbra::MakeVbScriptEngine(limit);
+    auto context = nimbra::Dictionary::New();
+    context->Set("DocumentTitle", "Отчёт_2026-12 draft.docx");
+    engine->AddObject("context", context);
+    try {
+      if (engine->AddCode(code)) {
+        ++errors;
+      } else {
+        engine->Eval(expression);
+        engine->Eval("F(1)");
+        ++values;
+      }
+    } catch (const nimbra::Error& e) {
+      if (e.Number() == nimbra::err::kScriptTimeout) ++timeouts;
+      else ++errors;
+    } catch (const std::exception& e) {
+      ++findings;
+      std::cout << "FINDING: exception " << e.what() << "\n--- code ---\n" << code << "\n--- expression ---\n"
+                << expression << "\n";
+    }
+    const auto took = Clock::now() - start;
+    if (took > limit * 2 + std::chrono::seconds(3)) {
+      ++findings;
+      std::cout << "FINDING: run took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                << " ms\n--- code ---\n" << code << "\n--- expression ---\n" << expression << "\n";
+    }
+    ++runs;
+  }
+  std::cout << runs << " scripts: " << values << " ran to a value, " << errors << " script errors, " << timeouts
+            << " stopped at the time limit, " << findings << " findings\n";
+  return findings == 0 ? 0 : 1;
+}
