@@ -71,6 +71,7 @@ Variant Round(std::vector<Variant>& a) {
   if (n.Type() != VariantType::kDouble && !n.IsDate()) return n;
   const double scale = std::pow(10.0, static_cast<double>(digits));
   double scaled = n.NumberValue() * scale;
+  if (!std::isfinite(scaled) || std::fabs(scaled) >= 9007199254740992.0) return n;  // nothing to round
   // Representation noise (2.675 * 100 = 267.49999...) should not decide the rounding.
   const double nearest = std::nearbyint(scaled);
   if (std::fabs(scaled - nearest) < 1e-9 * std::max(1.0, std::fabs(scaled))) scaled = nearest;

@@ -110,12 +110,21 @@ std::string ToText(const Variant& v) { return Scalar(v).ToText(); }
 double ToDateSerial(const Variant& input) {
   const Variant v = Scalar(input);
   if (v.IsNull()) throw RuntimeError(err::kInvalidUseOfNull);
+  double serial = 0;
   if (v.IsString()) {
-    if (auto serial = ParseDateText(v.StringValue())) return *serial;
-    if (auto number = NumberFromText(v.StringValue())) return *number;
-    throw RuntimeError(err::kTypeMismatch);
+    if (auto parsed = ParseDateText(v.StringValue())) {
+      serial = *parsed;
+    } else if (auto number = NumberFromText(v.StringValue())) {
+      serial = *number;
+    } else {
+      throw RuntimeError(err::kTypeMismatch);
+    }
+  } else {
+    serial = ToDouble(v);
   }
-  return ToDouble(v);
+  // Dates run from the year 100 to the year 9999.
+  if (!(serial >= -657434.0 && serial < 2958466.0)) throw RuntimeError(err::kOverflow);
+  return serial;
 }
 
 Variant IntegralVariant(double value) {

@@ -46,6 +46,15 @@ const ObjectPtr& ObjectOf(const Variant& v, const std::string& name) {
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
+// A name as an expression, for statements that name their variable (For, For Each, ReDim).
+Expr NameExpr(const std::string& name, const std::string& key) {
+  Expr e;
+  e.kind = Expr::Kind::kName;
+  e.name = name;
+  e.key = key;
+  return e;
+}
+
 // The written name of the expression a member is reached on ("d" in d.Count), or "".
 std::string NameOf(const Expr& e) { return e.kind == Expr::Kind::kName ? e.name : std::string(); }
 
@@ -242,10 +251,7 @@ Interpreter::Flow Interpreter::RunFor(const Stmt& s) {
   const Variant step = s.c ? NumericValue(Evaluate(*s.c)) : Variant::Integer(1);
   if (start.IsNull() || end.IsNull() || step.IsNull()) throw RuntimeError(err::kInvalidUseOfNull);
   const bool upwards = step.NumberValue() >= 0;
-  Expr name;
-  name.kind = Expr::Kind::kName;
-  name.name = s.name;
-  name.key = s.key;
+  const Expr name = NameExpr(s.name, s.key);
   SlotPtr counter = FindOrDeclare(name);
   if (counter->constant) throw RuntimeError(err::kIllegalAssignment, Quoted(s.name));
   counter->value = start;
@@ -271,10 +277,7 @@ Interpreter::Flow Interpreter::RunForEach(const Stmt& s) {
   } else {
     throw RuntimeError(err::kNotACollection);
   }
-  Expr name;
-  name.kind = Expr::Kind::kName;
-  name.name = s.name;
-  name.key = s.key;
+  const Expr name = NameExpr(s.name, s.key);
   for (Variant& element : elements) {
     Tick();
     SlotPtr slot = FindOrDeclare(name);
@@ -317,11 +320,7 @@ void Interpreter::RunReDim(const Stmt& s) {
   for (const DimItem& item : s.items) {
     std::vector<long> upper;
     for (const ExprPtr& bound : item.bounds) upper.push_back(ToLong(Evaluate(*bound)));
-    Expr name;
-    name.kind = Expr::Kind::kName;
-    name.name = item.name;
-    name.key = item.key;
-    SlotPtr slot = FindOrDeclare(name);
+    SlotPtr slot = FindOrDeclare(NameExpr(item.name, item.key));
     if (slot->constant) throw RuntimeError(err::kIllegalAssignment, Quoted(item.name));
     VariantArrayPtr fresh = NewArray(upper);
     if (s.preserve && slot->value.IsArray() && slot->value.ArrayValue()->Dimensions() > 0) {

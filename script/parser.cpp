@@ -651,21 +651,33 @@ class Parser {
     return Imp();
   }
 
-  template <typename Operand>
-  ExprPtr KeywordLevel(std::string_view keyword, BinaryOp op, Operand operand) {
+  // One level of left-associative binary operators (written as symbols or keywords).
+  struct LevelOperator {
+    std::string_view text;
+    bool keyword;
+    BinaryOp op;
+  };
+  ExprPtr Level(std::initializer_list<LevelOperator> operators, ExprPtr (Parser::*operand)()) {
     ExprPtr e = (this->*operand)();
-    while (AtKeyword(keyword)) {
+    for (;;) {
+      const LevelOperator* found = nullptr;
+      for (const LevelOperator& o : operators) {
+        if (o.keyword ? AtKeyword(o.text) : AtOperator(o.text)) {
+          found = &o;
+          break;
+        }
+      }
+      if (!found) return e;
       const Token& at = Next();
-      e = Binary(op, std::move(e), (this->*operand)(), at);
+      e = Binary(found->op, std::move(e), (this->*operand)(), at);
     }
-    return e;
   }
 
-  ExprPtr Imp() { return KeywordLevel("imp", BinaryOp::kImp, &Parser::Eqv); }
-  ExprPtr Eqv() { return KeywordLevel("eqv", BinaryOp::kEqv, &Parser::Xor); }
-  ExprPtr Xor() { return KeywordLevel("xor", BinaryOp::kXor, &Parser::Or); }
-  ExprPtr Or() { return KeywordLevel("or", BinaryOp::kOr, &Parser::And); }
-  ExprPtr And() { return KeywordLevel("and", BinaryOp::kAnd, &Parser::Not); }
+  ExprPtr Imp() { return Level({{"imp", true, BinaryOp::kImp}}, &Parser::Eqv); }
+  ExprPtr Eqv() { return Level({{"eqv", true, BinaryOp::kEqv}}, &Parser::Xor); }
+  ExprPtr Xor() { return Level({{"xor", true, BinaryOp::kXor}}, &Parser::Or); }
+  ExprPtr Or() { return Level({{"or", true, BinaryOp::kOr}}, &Parser::And); }
+  ExprPtr And() { return Level({{"and", true, BinaryOp::kAnd}}, &Parser::Not); }
 
   ExprPtr Not() {
     if (AtKeyword("not")) {
@@ -703,77 +715,33 @@ class Parser {
     }
   }
 
-  ExprPtr Concatenation() {
-    ExprPtr e = Additive();
-    while (AtOperator("&")) {
-      const Token& at = Next();
-      e = Binary(BinaryOp::kConcat, std::move(e), Additive(), at);
-    }
-    return e;
-  }
-
+  ExprPtr Concatenation() { return Level({{"&", false, BinaryOp::kConcat}}, &Parser::Additive); }
   ExprPtr Additive() {
-    ExprPtr e = Modulo();
-    while (AtOperator("+") || AtOperator("-")) {
-      const Token& at = Next();
-      e = Binary(at.text == "+" ? BinaryOp::kAdd : BinaryOp::kSubtract, std::move(e), Modulo(), at);
-    }
-    return e;
+    return Level({{"+", false, BinaryOp::kAdd}, {"-", false, BinaryOp::kSubtract}}, &Parser::Modulo);
   }
-
-  ExprPtr Modulo() { return KeywordLevel("mod", BinaryOp::kMod, &Parser::IntegerDivision); }
-
-  ExprPtr IntegerDivision() {
-    ExprPtr e = Multiplicative();
-    while (AtOperator("\\")) {
-      const Token& at = Next();
-      e = Binary(BinaryOp::kIntDivide, std::move(e), Multiplicative(), at);
-    }
-    return e;
-  }
-
+  ExprPtr Modulo() { return Level({{"mod", true, BinaryOp::kMod}}, &Parser::IntegerDivision); }
+  ExprPtr IntegerDivision() { return Level({{"\\", false, BinaryOp::kIntDivide}}, &Parser::Multiplicative); }
   ExprPtr Multiplicative() {
-    ExprPtr e = Unary();
-    while (AtOperator("*") || AtOperator("/")) {
-      const Token& at = Next();
-      e = Binary(at.text == "*" ? BinaryOp::kMultiply : BinaryOp::kDivide, std::move(e), Unary(), at);
-    }
-    return e;
+    return Level({{"*", false, BinaryOp::kMultiply}, {"/", false, BinaryOp::kDivide}}, &Parser::Unary);
   }
 
-  // Unary minus binds less tightly than "^": -2 ^ 2 is -4.
-  ExprPtr Unary() {
+  // Unary minus binds less tightly than "^": -2 ^ 2 is -4; an exponent may carry a sign too.
+  ExprPtr Unary() { return Signed(&Parser::Power); }
+  ExprPtr PowerOperand() { return Signed(&Parser::Postfix); }
+
+  ExprPtr Signed(ExprPtr (Parser::*operand)()) {
     if (AtOperator("-") || AtOperator("+")) {
       Nesting nesting(*this);
       const Token& at = Next();
       auto e = NewExpr(Expr::Kind::kUnary, at);
       e->unaryOp = at.text == "-" ? UnaryOp::kNegate : UnaryOp::kPlus;
-      e->a = Unary();
+      e->a = Signed(operand);
       return e;
     }
-    return Power();
+    return (this->*operand)();
   }
 
-  ExprPtr Power() {
-    ExprPtr e = Postfix();
-    while (AtOperator("^")) {
-      const Token& at = Next();
-      e = Binary(BinaryOp::kPower, std::move(e), PowerOperand(), at);
-    }
-    return e;
-  }
-
-  ExprPtr PowerOperand() {
-    if (AtOperator("-") || AtOperator("+")) {
-      Nesting nesting(*this);
-      const Token& at = Next();
-      auto e = NewExpr(Expr::Kind::kUnary, at);
-      e->unaryOp = at.text == "-" ? UnaryOp::kNegate : UnaryOp::kPlus;
-      e->a = PowerOperand();
-      return e;
-    }
-    return Postfix();
-  }
+  ExprPtr Power() { return Level({{"^", false, BinaryOp::kPower}}, &Parser::PowerOperand); }
 
   ExprPtr Arguments(ExprPtr target) {
     const Token& at = Next();  // "("

@@ -90,11 +90,13 @@ class VbScriptEngine : public ScriptEngine {
   }
 
   std::optional<std::string> Eval(std::string_view expression) override {
-    auto value = std::make_shared<Variant>();
+    // The text is made on the engine's thread too: a value may be an array nested deeper than
+    // this thread's stack can take apart.
+    auto result = std::make_shared<std::optional<std::string>>();
     const std::string text(expression);
-    Run([text, value](script::Interpreter& interpreter) {
+    Run([text, result](script::Interpreter& interpreter) {
       try {
-        *value = interpreter.Eval(text);
+        *result = TextOf(interpreter.Eval(text));
       } catch (const script::CompileError& e) {
         throw Error(e.Number(), std::string(e.what()) + " in the script macro expression '" + text +
                                     "' at position " + std::to_string(e.Column() + 1) + ".",
@@ -109,16 +111,32 @@ class VbScriptEngine : public ScriptEngine {
         throw Error(e.Number(), description, e.Source().empty() ? "Eval" : e.Source());
       }
     }, "the script macro '" + text + "'");
+    return *result;
+  }
+
+  ~VbScriptEngine() override {
+    // Values of script code (arrays in arrays) may nest deeper than this thread's stack can
+    // take apart; they are freed where they were made.
+    if (!interpreter_) return;
     try {
-      const Variant text = script::Scalar(*value);
-      if (text.IsNull() || text.IsArray()) return std::nullopt;
-      return text.ToText();
-    } catch (const Error&) {
-      return std::nullopt;  // an object without a value
+      script::RunGuarded([interpreter = std::move(interpreter_)]() mutable { interpreter.reset(); },
+                         limit_ + kGrace);
+    } catch (...) {
     }
   }
 
  private:
+  // The result of an expression as text; nothing for Null, arrays and objects without a value.
+  static std::optional<std::string> TextOf(const Variant& value) {
+    try {
+      const Variant text = script::Scalar(value);
+      if (text.IsNull() || text.IsArray()) return std::nullopt;
+      return text.ToText();
+    } catch (const Error&) {
+      return std::nullopt;
+    }
+  }
+
   static std::string LineOf(const std::string& code, long line) {
     const std::vector<std::string> lines = script::SourceLines(code);
     if (line < 1 || static_cast<std::size_t>(line) > lines.size()) return {};
