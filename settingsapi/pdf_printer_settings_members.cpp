@@ -72,7 +72,13 @@ Variant PDFPrinterSettings::Invoke(std::string_view name, InvokeKind kind, std::
     try {
       return member.call(*this, args);
     } catch (Error& e) {
-      throw e.PassedOn(member.name);
+      // Members that call others already name themselves in the chain.
+      const std::string& source = e.Source();
+      const bool named = source.size() >= member.name.size() &&
+                         source.compare(source.size() - member.name.size(), member.name.size(),
+                                        member.name) == 0;
+      if (!named) e.PassedOn(member.name);
+      throw;
     }
   }
   throw RuntimeError(err::kNoSuchMember, name);
