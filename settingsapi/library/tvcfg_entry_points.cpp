@@ -1,7 +1,6 @@
 // The settings library tvCfg: the component that serves PDFPrinterSettings to the object layer.
 // It exports only the four entry points every component has.
-#include "objects/component_export.h"
-#include "objects/component_registration.h"
+#include "objects/component_entry_points.h"
 #include "settingsapi/pdf_printer_settings.h"
 
 namespace nimbra {
@@ -28,22 +27,4 @@ const nimbra_class_factory kFactory = {CreatePdfPrinterSettings};
 }  // namespace
 }  // namespace nimbra
 
-extern "C" {
-
-NIMBRA_OBJECTS_API long DllGetClassObject(const char* clsid, const nimbra_class_factory** factory) {
-  return nimbra::GetClassObjectEntry(nimbra::kPdfPrinterSettingsClass, clsid, &nimbra::kFactory,
-                                     factory);
-}
-
-NIMBRA_OBJECTS_API long DllRegisterServer(void) {
-  return nimbra::RegisterServerEntry(nimbra::kPdfPrinterSettingsClass,
-                                     reinterpret_cast<void*>(&DllRegisterServer));
-}
-
-NIMBRA_OBJECTS_API long DllUnregisterServer(void) {
-  return nimbra::UnregisterServerEntry(nimbra::kPdfPrinterSettingsClass);
-}
-
-NIMBRA_OBJECTS_API long DllCanUnloadNow(void) { return nimbra::LiveExportedObjects() == 0 ? 0 : 1; }
-
-}  // extern "C"
+NIMBRA_COMPONENT_ENTRY_POINTS(nimbra::kPdfPrinterSettingsClass, nimbra::kFactory)

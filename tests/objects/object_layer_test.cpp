@@ -12,6 +12,7 @@
 #include "objects/nimbra_objects.h"
 #include "objects/object_factory.h"
 #include "platform/registry.h"
+#include "tests/support/error_of.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
@@ -19,6 +20,7 @@
 namespace nimbra {
 namespace {
 
+using test_support::ErrorOf;
 using test_support::ReadFileBytes;
 using test_support::ScopedEnv;
 using test_support::ScratchFolder;
@@ -48,15 +50,6 @@ class ObjectLayerTest : public ::testing::Test {
   }
   Variant Call(const ObjectPtr& object, std::string_view name, std::vector<Variant> args = {}) {
     return object->Invoke(name, InvokeKind::kCall, args);
-  }
-  static Error ErrorOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const Error& e) {
-      return e;
-    }
-    ADD_FAILURE() << "no error raised";
-    return Error(0, "");
   }
 
   ScratchFolder scratch_{"objects-test"};

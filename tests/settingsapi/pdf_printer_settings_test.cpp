@@ -10,11 +10,13 @@
 #include "settings/settings_store.h"
 #include "settingsapi/pdf_printer_settings.h"
 #include "tests/settings/settings_test_env_support.h"
+#include "tests/support/error_of.h"
 
 namespace nimbra {
 namespace {
 
 using test::SettingsTestEnvironment;
+using test_support::ErrorOf;
 
 class PdfPrinterSettingsTest : public ::testing::Test {
  protected:
@@ -22,15 +24,6 @@ class PdfPrinterSettingsTest : public ::testing::Test {
   std::string Data(const std::string& name) const { return env_.DataFolder() + "/" + name; }
   Variant Call(std::string_view name, std::vector<Variant> args = {}) {
     return settings_.Invoke(name, InvokeKind::kCall, args);
-  }
-  static Error ErrorOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const Error& e) {
-      return e;
-    }
-    ADD_FAILURE() << "no error raised";
-    return Error(0, "");
   }
 
   SettingsTestEnvironment env_;

@@ -1,7 +1,6 @@
 // A small component library for the object layer's tests: class "Tally" (ProgID
 // "nimbratest.Tally"), exported the way every component exports its classes.
-#include "objects/component_export.h"
-#include "objects/component_registration.h"
+#include "objects/component_entry_points.h"
 
 namespace nimbra {
 namespace {
@@ -65,20 +64,4 @@ const nimbra_class_factory kFactory = {CreateTally};
 }  // namespace
 }  // namespace nimbra
 
-extern "C" {
-
-NIMBRA_OBJECTS_API long DllGetClassObject(const char* clsid, const nimbra_class_factory** factory) {
-  return nimbra::GetClassObjectEntry(nimbra::kTally, clsid, &nimbra::kFactory, factory);
-}
-
-NIMBRA_OBJECTS_API long DllRegisterServer(void) {
-  return nimbra::RegisterServerEntry(nimbra::kTally, reinterpret_cast<void*>(&DllRegisterServer));
-}
-
-NIMBRA_OBJECTS_API long DllUnregisterServer(void) {
-  return nimbra::UnregisterServerEntry(nimbra::kTally);
-}
-
-NIMBRA_OBJECTS_API long DllCanUnloadNow(void) { return nimbra::LiveExportedObjects() == 0 ? 0 : 1; }
-
-}  // extern "C"
+NIMBRA_COMPONENT_ENTRY_POINTS(nimbra::kTally, nimbra::kFactory)
