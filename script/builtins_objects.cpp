@@ -1,4 +1,5 @@
 // CreateObject and the functions that describe the engine.
+#include "objects/object_factory.h"
 #include "script/builtins.h"
 #include "script/coercion.h"
 #include "script/script_objects.h"
@@ -19,7 +20,8 @@ ObjectPtr CreateObjectByProgId(std::string_view progId) {
   if (id == "scripting.dictionary") return NewDictionary();
   if (id == "scripting.filesystemobject") return NewFileSystemObject();
   if (id == "vbscript.regexp") return NewRegExp();
-  throw RuntimeError(err::kClassNotRegistered, "'" + std::string(progId) + "'");
+  // Installed components (the settings object, ...) through the object layer.
+  return nimbra::CreateObject(progId);
 }
 
 void AddObjectBuiltins(BuiltinTable& t) {

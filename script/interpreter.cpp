@@ -464,7 +464,19 @@ Variant Interpreter::EvaluateApply(const Expr& e) {
   if (target.kind == Expr::Kind::kMember) {
     const Variant object = Evaluate(*target.a);
     std::vector<Variant> args = EvaluateArguments(e.args);
-    return ObjectOf(object, NameOf(*target.a))->Invoke(target.name, InvokeKind::kCall, args);
+    Variant result = ObjectOf(object, NameOf(*target.a))->Invoke(target.name, InvokeKind::kCall, args);
+    // A member with in/out arguments writes its results back into the variables passed.
+    for (std::size_t i = 0; i < e.args.size() && i < args.size(); ++i) {
+      const Expr& arg = *e.args[i];
+      if (arg.kind != Expr::Kind::kName) continue;
+      SlotPtr slot = Find(arg.key);
+      if (!slot && !frame_->optionExplicit && !procedures_.count(arg.key) && !FindBuiltin(arg.key) &&
+          !FindConstant(arg.key)) {
+        slot = FindOrDeclare(arg);
+      }
+      if (slot && !slot->constant) slot->value = std::move(args[i]);
+    }
+    return result;
   }
   return Index(Evaluate(target), EvaluateArguments(e.args), "");
 }

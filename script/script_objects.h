@@ -11,8 +11,8 @@ ObjectPtr NewRegExp();
 ObjectPtr NewDictionary();
 ObjectPtr NewFileSystemObject();
 
-// The object of a ProgID, compared without regard to case; any other raises 429
-// "ActiveX component can't create object".
+// The object of a ProgID: the three above (compared without regard to case), else an installed
+// component's through the object layer (429 when there is none).
 ObjectPtr CreateObjectByProgId(std::string_view progId);
 
 }  // namespace nimbra::script

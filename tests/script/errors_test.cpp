@@ -37,7 +37,7 @@ TEST(ScriptErrors, EachMisuseRaisesItsRuntimeError) {
        "Wrong number of arguments or invalid property assignment: 'F'"},
       {"", "Len(1, 2)", 450, "Wrong number of arguments or invalid property assignment: 'Len'"},
       {"", "UnknownFunction(1)", 13, "Type mismatch: 'UnknownFunction'"},
-      {"", "CreateObject(\"No.Such.Class\")", 429, "ActiveX component can't create object: 'No.Such.Class'"},
+      {"", "CreateObject(\"No.Such.Class\")", 429, "Error creating object: No.Such.Class"},
       {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"k\", 1", "d.Add(\"k\", 2)", 457,
        "This key is already associated with an element of this collection"},
       {"Set d = CreateObject(\"Scripting.Dictionary\")", "d.Remove(\"missing\")", 32811, "Element not found"},

@@ -1,8 +1,10 @@
 // The objects scripts create (Dictionary, RegExp, FileSystemObject) and the named object
 // "context" the program hands them.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "script_support.h"
+#include "tests/support/env_guard.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
 
@@ -109,6 +111,26 @@ TEST(ScriptObjects, ContextGivesTheDocumentTitle) {
   };
   ExpectAll("context", std::begin(kCases), std::end(kCases),
             "Function TitleWords()\n  TitleWords = UBound(Split(context(\"DocumentTitle\"), \" \")) + 1\nEnd Function\n");
+}
+
+TEST(ScriptObjects, CreateObjectReachesInstalledComponents) {
+  test_support::ScratchFolder folder("nimbra-script-test");
+  test_support::ScopedEnv env("NIMBRA_REGISTRY", folder / "registry.reg");
+  void* library = ::dlopen(NIMBRA_TEST_COMPONENT, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr);
+  auto reg = reinterpret_cast<long (*)()>(::dlsym(library, "DllRegisterServer"));
+  ASSERT_NE(reg, nullptr);
+  ASSERT_EQ(reg(), 0);
+  static const Case kCases[] = {
+      {"TypeName(t) & \" \" & t.Total", "Tally 8"},
+      {"half & \" \" & TypeName(half)", "4.5 Double"},  // an in/out argument comes back
+      {"Join(t.Names, \",\")", "one,two"},
+  };
+  ExpectAll("component", std::begin(kCases), std::end(kCases),
+            "Set t = CreateObject(\"nimbratest.Tally\")\nt.Add 2\nt.Add 3, 2\nt.Split 9, half\n");
+  const test::ScriptOutcome failed = test::RunScript("Set t = CreateObject(\"nimbratest.Tally\")", "t.Fail(1001, \"refused\")");
+  EXPECT_EQ(failed.number, 1001) << test::Describe(failed);
+  EXPECT_EQ(failed.description, "refused");
 }
 
 }  // namespace
