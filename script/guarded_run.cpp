@@ -7,13 +7,10 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/event_pump.h"
-
 namespace nimbra::script {
 namespace {
 
 constexpr std::size_t kStackBytes = std::size_t{256} << 20;  // address space, touched only as used
-constexpr auto kWaitStep = std::chrono::milliseconds(50);
 
 struct Job {
   std::function<void()> work;
@@ -61,17 +58,8 @@ bool RunGuarded(std::function<void()> work, std::chrono::milliseconds limit) {
     job->work();
     return true;
   }
-  const auto deadline = std::chrono::steady_clock::now() + limit;
   std::unique_lock<std::mutex> lock(job->mutex);
-  while (!job->done) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    job->finished.wait_for(lock, kWaitStep);
-    if (!job->done) {
-      lock.unlock();
-      ProcessPendingEvents();
-      lock.lock();
-    }
-  }
+  if (!job->finished.wait_for(lock, limit, [&] { return job->done; })) return false;
   if (job->error) std::rethrow_exception(job->error);
   return true;
 }

@@ -7,8 +7,7 @@
 
 namespace nimbra::script {
 
-// Runs `work` on its own thread and waits at most `limit` for it, handling pending events
-// between short sleeps. Returns false when the work is still running then: the thread is left
+// Runs `work` on its own thread and waits at most `limit` for it. Returns false when the work is still running then: the thread is left
 // to finish by itself, so `work` must own (share) everything it uses. Exceptions thrown by
 // `work` are rethrown here.
 bool RunGuarded(std::function<void()> work, std::chrono::milliseconds limit);
