@@ -137,9 +137,10 @@ void SettingsForm::SetConfig(const Dictionary& settings, FormControls& form) {
   }
 
   form.SetText("txtWatermarkText", Trim(settings.Item("watermarktext")));
+  loadedFontValue_ = settings.Item("watermarkfontname");
+  loadedFontEntry_ = -1;
   if (form.ItemCount("cbWatermarkFontName") > 0) {
     form.Select("cbWatermarkFontName", 0);
-    loadedFontValue_ = settings.Item("watermarkfontname");
     loadedFontEntry_ = FindFontEntry(fonts_, loadedFontValue_);
     if (loadedFontEntry_ >= 0 && loadedFontEntry_ < form.ItemCount("cbWatermarkFontName")) {
       form.Select("cbWatermarkFontName", loadedFontEntry_);
@@ -214,9 +215,11 @@ void SettingsForm::GetConfig(FormControls& form, Dictionary& settings,
   const std::string watermarkText = form.Text("txtWatermarkText");
   settings.Set("watermarktext", Trim(watermarkText).empty() ? std::string() : watermarkText);
   const std::string shownFont = form.Text("cbWatermarkFontName");
-  const bool fontUnchanged = loadedFontEntry_ >= 0 &&
-                             loadedFontEntry_ < static_cast<int>(fonts_.size()) &&
-                             fonts_[loadedFontEntry_].displayName == shownFont;
+  // Without any font to choose from, the setting cannot have been changed.
+  const bool fontUnchanged = fonts_.empty() ||
+                             (loadedFontEntry_ >= 0 &&
+                              loadedFontEntry_ < static_cast<int>(fonts_.size()) &&
+                              fonts_[loadedFontEntry_].displayName == shownFont);
   settings.Set("watermarkfontname",
                fontUnchanged ? loadedFontValue_ : FontFileForDisplayName(fonts_, shownFont));
   const std::string fontSize = form.Text("txtWatermarkFontSize");

@@ -36,7 +36,8 @@ class SettingsForm {
   DialogKind kind_;
   std::vector<FontEntry> fonts_;
   // The font value SetConfig found and the entry it selected: saved unchanged while that entry
-  // stays chosen, so that "arial.ttf" is not rewritten as the file standing in for it here.
+  // stays chosen (or when there is no font to choose), so that "arial.ttf" is not rewritten as
+  // the file standing in for it here.
   std::string loadedFontValue_;
   int loadedFontEntry_ = -1;
 };

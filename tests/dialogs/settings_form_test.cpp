@@ -213,6 +213,13 @@ TEST_F(SettingsFormTest, AFontChosenForAnotherNameKeepsThatName) {
   EXPECT_EQ(Saved(form)->Item("watermarkfontname"), "shown");
   form.Select("cbWatermarkFontName", 0);
   EXPECT_EQ(Saved(form)->Item("watermarkfontname"), "Other.ttf");
+
+  // A machine without fonts to choose from keeps whatever the setting says.
+  rules_ = std::make_unique<SettingsForm>(DialogKind::kOptions, std::vector<FontEntry>{});
+  test::FormValues bare;
+  rules_->FillLists(bare);
+  rules_->SetConfig(*settings, bare);
+  EXPECT_EQ(Saved(bare)->Item("watermarkfontname"), "shown");
 }
 
 TEST_F(SettingsFormTest, ThePerJobDialogHasItsOwnOutputShowPdfAndDocumentRules) {
