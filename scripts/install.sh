@@ -6,8 +6,12 @@
 #     libtvpdf29.so beside it, the backend tvpdf29 into CUPS's backend folder (root, mode 0700,
 #     so CUPS runs it as root), and the registry file when there is none;
 #   - the registry values AppFolder and the port "1" = "TVPDF29" are (re)written;
+#   - the queue's filter nimbra-pdftops into CUPS's filter folder and its printer description
+#     nimbra-creator.ppd into the application folder;
 #   - CUPS is started when it is not running, and the queue Nimbra_Creator is created with the
-#     device URI tvpdf29:/TVPDF29 and CUPS's generic PostScript driver.
+#     device URI tvpdf29:/TVPDF29 and that description, its default paper set to the machine's
+#     paper size (/etc/papersize). PDF from applications reaches the printer as PostScript with
+#     real fonts and every page at its own size (docs/print-road.md).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/release}
@@ -24,6 +28,7 @@ cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 registry=$(cache_value NIMBRA_DEFAULT_REGISTRY)
 app=$(cache_value NIMBRA_APP_FOLDER)
 backend_dir=$(cache_value NIMBRA_CUPS_BACKEND_DIR)
+filter_dir=$(cache_value NIMBRA_CUPS_FILTER_DIR)
 
 # Sets one string value in the registry file, keeping everything else (atomic replace).
 set_registry_value() {
@@ -46,6 +51,8 @@ set_registry_value 'HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Mo
 
 chown root:root "$backend_dir/tvpdf29"
 chmod 0700 "$backend_dir/tvpdf29"
+chown root:root "$filter_dir/nimbra-pdftops"
+chmod 0755 "$filter_dir/nimbra-pdftops"
 
 # CUPS: the machine's scheduler, started when it is not running (machines without systemd too).
 if ! lpstat -r 2>/dev/null | grep -q "scheduler is running"; then
@@ -57,8 +64,10 @@ if ! lpstat -r 2>/dev/null | grep -q "scheduler is running"; then
     sleep 0.1
   done
 fi
-lpadmin -p Nimbra_Creator -v tvpdf29:/TVPDF29 -m drv:///sample.drv/generic.ppd \
-  -D "Nimbra Creator" -E 2>/dev/null
+ppd=$(mktemp /tmp/nimbra-creator-ppd-XXXXXX)
+trap 'rm -f "$ppd"' EXIT
+"$top/scripts/queue-ppd.sh" "$app/nimbra-creator.ppd" "$ppd"
+lpadmin -p Nimbra_Creator -v tvpdf29:/TVPDF29 -P "$ppd" -D "Nimbra Creator" -E 2>/dev/null
 cupsenable Nimbra_Creator
 cupsaccept Nimbra_Creator
 
