@@ -224,10 +224,13 @@ void MakePDF(JobContext& context, UserInterface& ui, const std::string& postScri
       RemoveCaptureFile(mergeCapture);
     }
 
-    // Ghostscript drops document information it cannot represent (non-ASCII text in PDF/A,
-    // entries overridden by the document's own comments): set it in the finished PDF.
+    // Ghostscript writes the document information of the pdfmark that follows the document,
+    // which wins over the document's own comments. It is set in the finished PDF only where
+    // Ghostscript cannot be given all of it: PDF/A (text beyond ASCII is left out of the
+    // PostScript, and the PDF/A definition sets a title of its own) and an appended document
+    // (the other PDF's information comes along).
     const bool imageOutput = ImageOutputEnabled(settings);
-    if (!imageOutput) {
+    if (!imageOutput && (PdfaEnabled(settings) || appendPass)) {
       stepLabel = "Write document information";
       WriteLog("Document information");
       ApplyDocumentInfo(currentResult, settings);
