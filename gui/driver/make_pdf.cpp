@@ -9,6 +9,7 @@
 
 #include "gui/driver/cleanup.h"
 #include "gui/driver/copy_to_destination.h"
+#include "gui/driver/move_to_destination.h"
 #include "gui/driver/page_number.h"
 #include "gui/driver/run_program.h"
 #include "gui/driver/show_document.h"
@@ -276,7 +277,9 @@ void MakePDF(JobContext& context, UserInterface& ui, const std::string& postScri
       if (!failed) context.fileCount = 1;
     } else {
       stepLabel += " source=" + currentResult + ", destination=" + outputName;
-      failed = !CopyToDestination(currentResult, outputName, context.suppressErrors, ui);
+      // Renamed into place where it can be (the copy is kept for inspection in debug mode).
+      const bool moved = !IsDebugMode() && MoveToDestination(currentResult, outputName);
+      failed = !moved && !CopyToDestination(currentResult, outputName, context.suppressErrors, ui);
       if (!failed) context.fileCount = 1;
     }
 
