@@ -4,10 +4,13 @@
 #
 #   - cmake --install: gui and its data into the application folder, the monitor library
 #     libtvpdf29.so beside it, the backend tvpdf29 into CUPS's backend folder (root, mode 0700,
-#     so CUPS runs it as root), and the registry file when there is none;
-#   - the registry values AppFolder and the port "1" = "TVPDF29" are (re)written;
-#   - the queue's filter nimbra-pdftops into CUPS's filter folder and its printer description
-#     nimbra-creator.ppd into the application folder;
+#     so CUPS runs it as root), the settings library libtvCfg.so and the tool config in the
+#     application folder (config also on PATH as nimbra-creator-config), the C interface
+#     libnimbra-objects with its header and pkg-config file, the Python module nimbra_creator,
+#     the queue's filter nimbra-pdftops into CUPS's filter folder and its printer description
+#     nimbra-creator.ppd into the application folder, and the registry file when there is none;
+#   - the registry values AppFolder and the port "1" = "TVPDF29" are (re)written, and the
+#     settings library registers its class (ProgID tvpdf29.PDFPrinterSettings);
 #   - CUPS is started when it is not running, and the queue Nimbra_Creator is created with the
 #     device URI tvpdf29:/TVPDF29 and that description, its default paper set to the machine's
 #     paper size (/etc/papersize). PDF from applications reaches the printer as PostScript with
@@ -27,6 +30,9 @@ cmake --install "$build"
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 registry=$(cache_value NIMBRA_DEFAULT_REGISTRY)
 app=$(cache_value NIMBRA_APP_FOLDER)
+# What was installed, for uninstall.sh (the build's own list is rewritten by every install,
+# staged ones of the tests too).
+cp "$build/install_manifest.txt" "$app/installed-files.txt"
 backend_dir=$(cache_value NIMBRA_CUPS_BACKEND_DIR)
 filter_dir=$(cache_value NIMBRA_CUPS_FILTER_DIR)
 
@@ -48,6 +54,11 @@ set_registry_value() {
 }
 set_registry_value 'HKEY_LOCAL_MACHINE\SOFTWARE\Varnell inc.\PDF Printer\Settings' AppFolder "$app"
 set_registry_value 'HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Monitors\Nimbra Creator Monitor\Ports' 1 TVPDF29
+
+# The settings library writes its own registry entries (its registration entry point).
+"$app/register-component" "$app/libtvCfg.so"
+# The C interface lives in the system's library folder; the loader's cache learns of it.
+ldconfig
 
 chown root:root "$backend_dir/tvpdf29"
 chmod 0700 "$backend_dir/tvpdf29"
@@ -71,5 +82,5 @@ lpadmin -p Nimbra_Creator -v tvpdf29:/TVPDF29 -P "$ppd" -D "Nimbra Creator" -E 2
 cupsenable Nimbra_Creator
 cupsaccept Nimbra_Creator
 
-echo "Installed: gui and libtvpdf29.so in $app, the backend in $backend_dir/tvpdf29,"
+echo "Installed: gui, libtvpdf29.so, libtvCfg.so and config in $app, the backend in $backend_dir/tvpdf29,"
 echo "the registry in $registry, and the CUPS queue Nimbra_Creator (tvpdf29:/TVPDF29)."
