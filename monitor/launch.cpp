@@ -2,16 +2,16 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/close_range.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <linux/close_range.h>
-#include <sys/syscall.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -91,11 +91,14 @@ bool WaitForChild(pid_t pid, long waitMs) {
 
 }  // namespace
 
-std::string IconWord(int iconValue) {
+std::string IconParameter(int iconValue) {
   switch (iconValue) {
-    case 16: return "error";
-    case 48: return "exclamation";
-    default: return "information";
+    case 16:
+      return "error";
+    case 48:
+      return "exclamation";
+    default:
+      return "information";
   }
 }
 
@@ -170,8 +173,8 @@ bool RunProcessAsUser(const CommandLine& commandLine, long waitMs) {
         // Waited for: its own process group, so ending it at the time-out ends what it started.
         ::setpgid(0, 0);
       }
-      StartChild(commandLine.program.c_str(), argv.data(), envp.data(), folder.c_str(),
-                 switchUser, user, groups, fileMask, errorPipe[1]);
+      StartChild(commandLine.program.c_str(), argv.data(), envp.data(), folder.c_str(), switchUser,
+                 user, groups, fileMask, errorPipe[1]);
     }
     if (pid < 0) error = errno;
     ::close(errorPipe[1]);
@@ -222,8 +225,8 @@ bool RunProcessAsUser(const CommandLine& commandLine, long waitMs) {
 bool GUIMessage(std::string_view text, MonitorIcon icon, long waitMs) {
   DebugLog("GUIMessage", "GUIMessage", "Start");
   DebugLog("GUIMessage", "GUIMessage", std::string(text).c_str());
-  std::string parameters = "msg=\"" + EscapeQuotes(text) + "\", icon=\"" +
-                           IconWord(static_cast<int>(icon)) + "\"";
+  std::string parameters =
+      "msg=\"" + EscapeQuotes(text) + "\", icon=\"" + IconParameter(static_cast<int>(icon)) + "\"";
   return RunGUI(parameters, waitMs);
 }
 

@@ -11,9 +11,9 @@
 #include <random>
 #include <thread>
 
+#include "gui/user_interface/user_interface.h"
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/user_interface.h"
 #include "settings/localisation.h"
 #include "settings/log.h"
 
@@ -38,8 +38,8 @@ class TemporaryCopy {
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string candidate = folder + ".nimbra-copy-" + std::to_string(random() % 1000000000u);
       // 0666: the umask decides, as for any new file the user makes.
-      int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                      0666);
+      int fd =
+          ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
       if (fd >= 0) {
         fd_ = fd;
         path_ = candidate;
@@ -128,18 +128,6 @@ std::string ReplaceAll(std::string text, std::string_view what, std::string_view
   return text;
 }
 
-// Waits `pause` without leaving the user interface unanswered for long.
-void Pause(std::chrono::milliseconds pause, UserInterface& ui) {
-  auto until = std::chrono::steady_clock::now() + pause;
-  for (;;) {
-    auto left = until - std::chrono::steady_clock::now();
-    if (left <= decltype(left)::zero()) break;
-    std::this_thread::sleep_for(std::min<decltype(left)>(left, std::chrono::milliseconds(50)));
-    ui.ProcessEvents();
-  }
-  ui.ProcessEvents();
-}
-
 }  // namespace
 
 void CopyFileReplacing(const std::string& source, const std::string& destination) {
@@ -180,7 +168,7 @@ bool CopyToDestination(const std::string& source, const std::string& destination
       LogLine("Error copying PDF to destination. Possible file lock." + route +
               ErrorText(*failure));
       if (std::chrono::steady_clock::now() - start > timing.window) break;
-      Pause(timing.pause, ui);
+      std::this_thread::sleep_for(timing.pause);
     }
 
     LogLine(Localize("[L122]Error copying PDF to destination") + route + ErrorText(*failure));

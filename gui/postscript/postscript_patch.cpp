@@ -1,8 +1,8 @@
 #include "gui/postscript/postscript_patch.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "gui/postscript/line_reader.h"
@@ -12,7 +12,6 @@
 #include "gui/postscript/stamp.h"
 #include "gui/postscript/superimpose.h"
 #include "platform/error.h"
-#include "platform/event_pump.h"
 #include "platform/files.h"
 #include "settings/log.h"
 #include "settings/settings_keys.h"
@@ -21,7 +20,6 @@ namespace nimbra {
 
 namespace {
 
-constexpr int kLinesPerYield = 1000;
 constexpr std::int64_t kMaxPages = 32767;  // pages are counted in 16 bits
 constexpr long kOverflow = 6;
 
@@ -67,7 +65,8 @@ std::string OneLine(std::string text) {
 void PatchPostScriptFile(const Dictionary& jobSettings, const std::string& epsPattern,
                          const std::string& patchedFile, const std::string& postScriptFile) {
   WriteLog("Begin PatchPostScriptFile");
-  const bool stampUnderPage = WatermarkLayer(jobSettings) == "bottom" && WatermarkEnabled(jobSettings);
+  const bool stampUnderPage =
+      WatermarkLayer(jobSettings) == "bottom" && WatermarkEnabled(jobSettings);
   DictionaryPtr pageMap;
   if (SuperimposeEnabled(jobSettings)) {
     WriteLog("GetPageCount: " + postScriptFile);
@@ -85,12 +84,10 @@ void PatchPostScriptFile(const Dictionary& jobSettings, const std::string& epsPa
   const std::string author = "%%For: " + OneLine(jobSettings.Item("author"));
   bool blendStamp = false;
   std::int64_t pageCounter = 0;
-  std::int64_t lineCounter = 0;
   std::string line;
   std::string ending;
   std::string lastEnding = "\n";
   while (input.Next(line, ending)) {
-    if (++lineCounter % kLinesPerYield == 0) ProcessPendingEvents();
     lastEnding = ending;
     if (pageCounter == 0 && line.starts_with("%%Title:")) {
       output.Write(title);
