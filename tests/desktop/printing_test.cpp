@@ -28,7 +28,17 @@ const std::string kGui = std::string(NIMBRA_BINARY_DIR) + "/gui/ui/gui";
 const std::string kService = std::string(NIMBRA_BINARY_DIR) + "/tests/desktop/notification_service";
 // Screenshots stay here after the test.
 const std::string kShots = std::string(NIMBRA_BINARY_DIR) + "/tests/desktop/screenshots";
-constexpr int kDisplay = 87;
+// A display number of this process's own (test cases run as parallel processes).
+int FreeDisplay() {
+  for (int n = 80 + ::getpid() % 400;; ++n) {
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    if (::access(lock.c_str(), F_OK) != 0 &&
+        ::access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0) {
+      return n;
+    }
+  }
+}
+const int kDisplay = FreeDisplay();
 
 std::string Q(const std::string& text) { return "'" + text + "'"; }
 
