@@ -11,7 +11,7 @@ PACKAGES="
   xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin
   libfontconfig-dev fontconfig fonts-liberation fonts-dejavu-core
   libqpdf-dev qpdf poppler-utils
-  xdg-utils xdg-user-dirs
+  xdg-utils xdg-user-dirs desktop-file-utils
   passwd procps coreutils util-linux locales
   python3
 "
