@@ -19,7 +19,7 @@ build=$(cd "${1:-$top/build/release}" && pwd)
 pages=${PAGES:-150}
 runs=${RUNS:-5}
 big_mb=${BIG_MB:-500}
-gui=$build/gui/driver/gui
+gui=$build/gui/ui/gui
 writer=$build/bench/write_pdf_parameters
 for program in "$gui" "$writer"; do
   if [ ! -x "$program" ]; then
