@@ -6,6 +6,8 @@
 #     libtvpdf29.so beside it, the backend tvpdf29 into CUPS's backend folder (root, mode 0700,
 #     so CUPS runs it as root), and the registry file when there is none;
 #   - the registry values AppFolder and the port "1" = "TVPDF29" are (re)written;
+#   - the spool folder /var/spool/nimbra-creator (root, mode 0711) is made: below it the backend
+#     makes one private folder per user, the work area no other user can take or redirect;
 #   - CUPS is started when it is not running, and the queue Nimbra_Creator is created with the
 #     device URI tvpdf29:/TVPDF29 and CUPS's generic PostScript driver.
 set -eu
@@ -46,6 +48,12 @@ set_registry_value 'HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Mo
 
 chown root:root "$backend_dir/tvpdf29"
 chmod 0700 "$backend_dir/tvpdf29"
+
+# The work areas: root's folder, searchable but neither writable nor listable by others.
+spool=/var/spool/nimbra-creator
+mkdir -p "$spool"
+chown root:root "$spool"
+chmod 0711 "$spool"
 
 # CUPS: the machine's scheduler, started when it is not running (machines without systemd too).
 if ! lpstat -r 2>/dev/null | grep -q "scheduler is running"; then

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/error.h"
+#include "platform/private_folder.h"
 #include "platform/event_pump.h"
 #include "platform/system_info.h"
 #include "settings/folders.h"
@@ -46,7 +47,8 @@ int OpenForAppend(const std::string& path) {
   const auto timeout = OpenTimeout();
   for (;;) {
     ProcessPendingEvents();
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Never through a link, never a FIFO or a file with a second name or of another owner.
+    int fd = OpenOwnedRegularFile(AT_FDCWD, path, O_WRONLY | O_APPEND | O_CREAT, ::geteuid(), 0666);
     if (fd >= 0) return fd;
     const int lastErrno = errno;
     // No descriptor free: the line is dropped, as the log must not end the job for that.
