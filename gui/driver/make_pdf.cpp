@@ -23,6 +23,7 @@
 #include "gui/render/page_count.h"
 #include "gui/render/pdf_document_info.h"
 #include "gui/render/pdf_parameters.h"
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/user_interface.h"
@@ -125,7 +126,9 @@ void MakePDF(JobContext& context, UserInterface& ui, const std::string& postScri
   context.runOnErrorFolder = settings.Item("runonerrordir");
   context.jobSettings = settingsPtr;
 
-  std::string outputName = settings.Item("output");
+  // A name longer than the file system takes (a long title in it) is shortened, keeping its
+  // extension.
+  std::string outputName = FitFileName(settings.Item("output"));
   if (outputName.empty()) {
     WriteLog("No output specified");
   } else {
@@ -203,6 +206,11 @@ void MakePDF(JobContext& context, UserInterface& ui, const std::string& postScri
 
     context.pageCount = ReadPageCount(paramsCapture);
     RemoveCaptureFile(paramsCapture);
+    // An empty job (or one that paints no page) would otherwise give a blank page reported as
+    // a success.
+    if (context.pageCount == 0) {
+      throw Error(err::kNoPages, "The print job has no pages: its document draws none.", "MakePDF");
+    }
 
     // Appending to (or in front of) an existing PDF.
     stepLabel = "Merge operation";
@@ -259,7 +267,7 @@ void MakePDF(JobContext& context, UserInterface& ui, const std::string& postScri
       for (;; ++n) {
         const std::string source = imageBase + "_" + EightDigits(n) + "." + imageExtension;
         if (!IsRegularFile(source)) break;
-        const std::string destination = SubstitutePageNumber(outputName, n);
+        const std::string destination = FitFileName(SubstitutePageNumber(outputName, n));
         if (!CopyToDestination(source, destination, context.suppressErrors, ui)) {
           failed = true;
           break;
