@@ -12,6 +12,7 @@ PACKAGES="
   libqpdf-dev qpdf poppler-utils
   xdg-utils xdg-user-dirs
   passwd procps coreutils util-linux locales
+  python3
 "
 missing=""
 for p in $PACKAGES; do

@@ -4,8 +4,12 @@
 #
 #   - cmake --install: gui and its data into the application folder, the monitor library
 #     libtvpdf29.so beside it, the backend tvpdf29 into CUPS's backend folder (root, mode 0700,
-#     so CUPS runs it as root), and the registry file when there is none;
-#   - the registry values AppFolder and the port "1" = "TVPDF29" are (re)written;
+#     so CUPS runs it as root), the settings library libtvCfg.so and the tool config in the
+#     application folder (config also on PATH as nimbra-creator-config), the C interface
+#     libnimbra-objects with its header and pkg-config file, the Python module nimbra_creator,
+#     and the registry file when there is none;
+#   - the registry values AppFolder and the port "1" = "TVPDF29" are (re)written, and the
+#     settings library registers its class (ProgID tvpdf29.PDFPrinterSettings);
 #   - the spool folder /var/spool/nimbra-creator (root, mode 0711) is made: below it the backend
 #     makes one private folder per user, the work area no other user can take or redirect;
 #   - CUPS is started when it is not running, and the queue Nimbra_Creator is created with the
@@ -25,6 +29,9 @@ cmake --install "$build"
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 registry=$(cache_value NIMBRA_DEFAULT_REGISTRY)
 app=$(cache_value NIMBRA_APP_FOLDER)
+# What was installed, for uninstall.sh (the build's own list is rewritten by every install,
+# staged ones of the tests too).
+cp "$build/install_manifest.txt" "$app/installed-files.txt"
 backend_dir=$(cache_value NIMBRA_CUPS_BACKEND_DIR)
 
 # Sets one string value in the registry file, keeping everything else (atomic replace).
@@ -45,6 +52,11 @@ set_registry_value() {
 }
 set_registry_value 'HKEY_LOCAL_MACHINE\SOFTWARE\Varnell inc.\PDF Printer\Settings' AppFolder "$app"
 set_registry_value 'HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Monitors\Nimbra Creator Monitor\Ports' 1 TVPDF29
+
+# The settings library writes its own registry entries (its registration entry point).
+"$app/register-component" "$app/libtvCfg.so"
+# The C interface lives in the system's library folder; the loader's cache learns of it.
+ldconfig
 
 chown root:root "$backend_dir/tvpdf29"
 chmod 0700 "$backend_dir/tvpdf29"
@@ -70,5 +82,5 @@ lpadmin -p Nimbra_Creator -v tvpdf29:/TVPDF29 -m drv:///sample.drv/generic.ppd \
 cupsenable Nimbra_Creator
 cupsaccept Nimbra_Creator
 
-echo "Installed: gui and libtvpdf29.so in $app, the backend in $backend_dir/tvpdf29,"
+echo "Installed: gui, libtvpdf29.so, libtvCfg.so and config in $app, the backend in $backend_dir/tvpdf29,"
 echo "the registry in $registry, and the CUPS queue Nimbra_Creator (tvpdf29:/TVPDF29)."

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/error.h"
+#include "tests/support/error_of.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/env_guard.h"
@@ -24,17 +25,7 @@ using test_support::ScratchFolder;
 using test_support::ReadFileBytes;
 using test_support::WriteFileBytes;
 
-// Runs `call` and returns the Error it throws; fails the test when it throws nothing.
-template <typename Call>
-Error ErrorOf(Call call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no error was raised";
-  return Error(0, "");
-}
+using test_support::ErrorOf;
 
 TEST(ReadFile, ReturnsAllBytes) {
   ScratchFolder dir;
