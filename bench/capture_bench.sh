@@ -26,7 +26,6 @@ cleanup() {
   userdel -r "$user" >/dev/null 2>&1 || true
   rm -rf "$work" 2>/dev/null || true
 }
-uid=none
 trap cleanup EXIT INT TERM
 
 now() { date +%s.%N; }
@@ -89,7 +88,6 @@ export NIMBRA_SPOOL_FOLDER="$work/spool"
 export CUPS_SERVER="$work/cups/cups.sock"
 
 useradd -m -s /bin/sh "$user"
-uid=$(id -u "$user")
 home=$(getent passwd "$user" | cut -d: -f6)
 settings="$home/.config/Varnell inc./PDF Printer"
 mkdir -p "$settings" "$home/out"

@@ -78,13 +78,16 @@ std::string LogFileName() {
   LogState& state = State();
   std::lock_guard lock(state.mutex);
   if (state.fileName.empty()) {
-    state.fileName = UserTempFolder() + "/" + state.sessionId + std::string(kLogSuffix);
+    // Without a work area there is no place for the log (never "/" or the current folder).
+    const std::string folder = UserTempFolder();
+    if (!folder.empty()) state.fileName = folder + "/" + state.sessionId + std::string(kLogSuffix);
   }
   return state.fileName;
 }
 
 void ResetLog() {
   const std::string path = LogFileName();
+  if (path.empty()) return;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return;
   if (::unlink(path.c_str()) == 0) return;
@@ -105,6 +108,7 @@ std::string FormatLogLine(std::string_view text) {
 
 void WriteLog(std::string_view text) {
   const std::string path = LogFileName();
+  if (path.empty()) return;  // no work area: the line is dropped, the job goes on
   const std::string line = FormatLogLine(text);
   const int fd = OpenForAppend(path);
   if (fd < 0) return;

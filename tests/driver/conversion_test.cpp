@@ -315,6 +315,23 @@ TEST(Conversion, GhostscriptFailures) {
   }
 }
 
+// No other place is tried when the work area cannot be had: the job fails and says why.
+TEST(Conversion, WithoutItsWorkAreaAJobFailsNamingTheCause) {
+  Sandbox sandbox;
+  RunOptions options;
+  options.environment["NIMBRA_SPOOL_FOLDER"] = sandbox.root + "/no-spool";
+  ProgramResult r = Convert(sandbox, Fixture("two_pages.ps"), "noarea",
+                            {{"output", sandbox.out + "/doc.pdf"}}, options);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(Contains(r.stdErr, "No folder for temporary files could be found or created. The "
+                                 "work area of user " + std::to_string(::getuid()) +
+                                 " is not available. The folder " + sandbox.root +
+                                 "/no-spool does not exist."))
+      << r.stdErr;
+  EXPECT_FALSE(test::Exists(sandbox.out + "/doc.pdf"));
+  EXPECT_TRUE(Contains(Status(sandbox), "  Errors=1\r\n")) << Status(sandbox);
+}
+
 TEST(Conversion, DestinationFolderMissingFailsAtOnce) {
   Sandbox sandbox;
   Settings settings = FollowUpPrograms(sandbox);
