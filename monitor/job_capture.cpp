@@ -188,7 +188,7 @@ bool EndDocPort(PortHandle handle) {
   if (!port || port->spoolHandle < 0) return true;
   if (::close(port->spoolHandle) != 0) port->writeFailed = true;
   port->spoolHandle = -1;
-  MakePDF(*port);
+  HandOffToGui(*port);
   PulseJobEvent();
   port->spoolFile.clear();
   port->flags &= ~kPortCapturing;
@@ -202,7 +202,7 @@ bool EndDocPort(PortHandle handle) {
   return true;
 }
 
-bool MakePDF(PortEntry& port) {
+bool HandOffToGui(PortEntry& port) {
   const char* category = "MakePDF";
   const JobTexts& job = CurrentJobTexts();
   std::string spoolFile = port.spoolFile;

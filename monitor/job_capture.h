@@ -1,6 +1,6 @@
 #pragma once
 // Job capture and hand-off: StartDocPort creates the spool file in the printing user's work area,
-// WritePort appends the job's data unchanged, EndDocPort closes it, hands it to gui (MakePDF),
+// WritePort appends the job's data unchanged, EndDocPort closes it, hands it to gui (HandOffToGui),
 // wakes WaitForOutput waiters and deletes the job from the queue.
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +28,7 @@ bool EndDocPort(PortHandle port);
 
 // The monitor's hand-off: builds gui's job parameters and starts gui; true when it started.
 // When it did not start, the spool file is removed (kept in debug mode).
-bool MakePDF(PortEntry& port);
+bool HandOffToGui(PortEntry& port);
 
 // A new session id: a GUID in lower-case hex, 8-4-4-4-12; "x" when none can be made.
 std::string MakeSessionId();

@@ -2,15 +2,15 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/close_range.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <linux/close_range.h>
-#include <sys/syscall.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -88,11 +88,14 @@ bool WaitForChild(pid_t pid, long waitMs) {
 
 }  // namespace
 
-std::string IconWord(int iconValue) {
+std::string IconParameter(int iconValue) {
   switch (iconValue) {
-    case 16: return "error";
-    case 48: return "exclamation";
-    default: return "information";
+    case 16:
+      return "error";
+    case 48:
+      return "exclamation";
+    default:
+      return "information";
   }
 }
 
@@ -169,8 +172,8 @@ bool RunProcessAsUser(const CommandLine& commandLine, long waitMs) {
         // Waited for: its own process group, so ending it at the time-out ends what it started.
         ::setpgid(0, 0);
       }
-      StartChild(commandLine.program.c_str(), argv.data(), envp.data(), folder.c_str(),
-                 switchUser, user, groups, errorPipe[1]);
+      StartChild(commandLine.program.c_str(), argv.data(), envp.data(), folder.c_str(), switchUser,
+                 user, groups, errorPipe[1]);
     }
     if (pid < 0) error = errno;
     ::close(errorPipe[1]);
@@ -221,8 +224,8 @@ bool RunProcessAsUser(const CommandLine& commandLine, long waitMs) {
 bool GUIMessage(std::string_view text, MonitorIcon icon, long waitMs) {
   DebugLog("GUIMessage", "GUIMessage", "Start");
   DebugLog("GUIMessage", "GUIMessage", std::string(text).c_str());
-  std::string parameters = "msg=\"" + EscapeQuotes(text) + "\", icon=\"" +
-                           IconWord(static_cast<int>(icon)) + "\"";
+  std::string parameters =
+      "msg=\"" + EscapeQuotes(text) + "\", icon=\"" + IconParameter(static_cast<int>(icon)) + "\"";
   return RunGUI(parameters, waitMs);
 }
 

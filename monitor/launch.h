@@ -37,7 +37,7 @@ bool RunProcessAsUser(const CommandLine& commandLine, long waitMs);
 // Shows `text` through gui: msg="<text>", icon="<error|exclamation|information>".
 bool GUIMessage(std::string_view text, MonitorIcon icon, long waitMs = 0);
 // The icon word gui understands for an icon value.
-std::string IconWord(int iconValue);
+std::string IconParameter(int iconValue);
 
 // The value of `name` in the client user's environment (as built for gui), or nullopt.
 std::optional<std::string> GetUserEnvironmentVariable(std::string_view name);

@@ -14,6 +14,7 @@
 #include "platform/private_folder.h"
 #include "platform/registry.h"
 #include "settings/folders.h"
+#include "settings/localisation.h"
 
 namespace nimbra {
 namespace {
@@ -63,9 +64,7 @@ bool IsDebug() {
     DebugLog("IsDebug", "Unable to read AppFolder setting from the registry");
     return false;
   }
-  const std::string marker = WithSlash(*folder) + kDebugMarkerName;
-  struct stat st {};
-  return ::stat(marker.c_str(), &st) == 0;
+  return DebugMarkerIn(*folder);
 }
 
 bool MakeLogFileName() {
@@ -81,7 +80,8 @@ bool MakeLogFileName() {
   }
   folder = WithSlash(folder);
   if (!folder.empty() && !MakeDirectories(folder)) {
-    MonitorMessageBox(folder, "PDF Printer - Unable to create log file folder", MonitorIcon::kError);
+    MonitorMessageBox(folder, "PDF Printer - Unable to create log file folder",
+                      MonitorIcon::kError);
     return false;
   }
   LogState& state = State();
@@ -126,7 +126,7 @@ bool DebugLog(const char* category, const char* message, const char* detail, boo
   return written == static_cast<ssize_t>(line.size());
 }
 
-std::string LogFileName() {
+std::string MonitorLogFileName() {
   LogState& state = State();
   std::lock_guard lock(state.mutex);
   return state.path;

@@ -8,11 +8,10 @@
 namespace nimbra {
 
 inline constexpr const char* kLogFileName = "port.log";
-inline constexpr const char* kDebugMarkerName = "debug.txt";
 
 // The string value `name` of the settings key, or nullopt.
 std::optional<std::string> ReadSettingValue(std::string_view name);
-// True when "debug.txt" (file or folder) exists in the AppFolder.
+// True when the debug marker (DebugMarkerIn) is in the AppFolder of the registry.
 bool IsDebug();
 // Computes the log file path of the job (LogFolder, else the work area, else the system's
 // temporary folder) and makes it current; false when none could be computed.
@@ -25,7 +24,7 @@ inline bool DebugLog(std::string_view category, std::string_view message,
   return DebugLog(std::string(category).c_str(), std::string(message).c_str(), detail.c_str());
 }
 // The current log path ("" until the first job).
-std::string LogFileName();
+std::string MonitorLogFileName();
 void ResetLogFileNameForTesting();
 
 }  // namespace nimbra

@@ -89,7 +89,8 @@ bool AnyMatch(const std::string& path, const std::function<bool(const struct sta
   if (!HasWildcards(path)) return ::stat(path.c_str(), &st) == 0 && accept(st);
 
   glob_t matches{};
-  // GLOB_PERIOD: a "*" also matches names that start with "." (as on the original system).
+  // GLOB_PERIOD: a "*" also matches names that start with ".": a pattern in a setting means
+  // every matching name, hidden or not.
   int rc = ::glob(GlobPattern(path).c_str(), GLOB_PERIOD | GLOB_NOSORT, nullptr, &matches);
   bool found = false;
   if (rc == 0) {
@@ -107,8 +108,8 @@ bool AnyMatch(const std::string& path, const std::function<bool(const struct sta
 
 std::string ReadFile(std::string_view path) {
   if (path.empty()) {
-    throw Error(err::kGeneral,
-                "Function ReadFile does not accept an empty file name as parameter.", "ReadFile");
+    throw Error(err::kGeneral, "Function ReadFile does not accept an empty file name as parameter.",
+                "ReadFile");
   }
   return ReadAll(path, "ReadFile");
 }
@@ -185,7 +186,7 @@ void MkDirRecurse(std::string_view target) {
     if (::mkdir(current.c_str(), 0777) == 0) continue;
     int e = errno;
     if (e == EEXIST && FolderExists(current)) continue;  // made by someone else meanwhile
-    if (e == EEXIST) e = ENOTDIR;                         // a file stands in the way
+    if (e == EEXIST) e = ENOTDIR;                        // a file stands in the way
     Error cause = SystemError(e, {}, "MkDirRecurse");
     throw Error(cause.Number(),
                 "Error creating folder in function MkDirRecurse. Target=" + std::string(target) +

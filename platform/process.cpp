@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "platform/event_pump.h"
 
 extern char** environ;
 
@@ -120,7 +119,7 @@ std::optional<int> TryReap(pid_t pid) {
   }
 }
 
-// Waits up to `seconds` (0: not at all) for the child, letting pending events run every step.
+// Waits up to `seconds` (0: not at all) for the child.
 std::optional<int> WaitFor(pid_t pid, int seconds) {
   std::optional<int> exitCode = TryReap(pid);
   if (exitCode || seconds <= 0) return exitCode;
@@ -131,12 +130,13 @@ std::optional<int> WaitFor(pid_t pid, int seconds) {
   const auto limit = std::chrono::seconds(seconds);
   while (!exitCode && std::chrono::steady_clock::now() - start <= limit) {
     if (pidfd >= 0) {
-      struct pollfd p {pidfd, POLLIN, 0};
+      struct pollfd p {
+        pidfd, POLLIN, 0
+      };
       ::poll(&p, 1, kWaitStepMs);
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(kWaitStepMs));
     }
-    ProcessPendingEvents();
     exitCode = TryReap(pid);
   }
   if (pidfd >= 0) ::close(pidfd);
@@ -240,9 +240,12 @@ ShellOpenStatus ShellOpenWithStatus(std::string_view target) {
     return ShellOpenStatus::kOpened;
   }
   switch (*exitCode) {
-    case 0: return ShellOpenStatus::kOpened;
-    case 3: return ShellOpenStatus::kNoAssociation;  // "no method available for opening"
-    default: return ShellOpenStatus::kFailed;
+    case 0:
+      return ShellOpenStatus::kOpened;
+    case 3:
+      return ShellOpenStatus::kNoAssociation;  // "no method available for opening"
+    default:
+      return ShellOpenStatus::kFailed;
   }
 }
 

@@ -16,9 +16,8 @@ struct RunResult {
 
 // Runs `commandLine` through "/bin/sh -c" in `workingFolder` (empty: the current folder) with
 // the caller's environment and open descriptors; output goes wherever the command line
-// redirects it (else to the caller's). With timeoutSeconds > 0 it waits in steps of at most
-// 50 ms, calling ProcessPendingEvents() between them, until the command ends or more than
-// timeoutSeconds have passed; 0 means do not wait. The command is never killed here.
+// redirects it (else to the caller's). With timeoutSeconds > 0 it waits until the command ends
+// or more than timeoutSeconds have passed; 0 means do not wait. The command is never killed here.
 // A command still running on return is reaped in the background when it ends, so it never
 // stays a zombie. Cannot start (missing working folder, command line too long, ...):
 // error 1000 "Error launching the command [<commandLine>]".

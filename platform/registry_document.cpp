@@ -6,13 +6,18 @@ namespace nimbra {
 namespace {
 
 constexpr std::pair<std::string_view, std::string_view> kRoots[] = {
-    {"HKEY_CLASSES_ROOT", "HKEY_CLASSES_ROOT"}, {"HKCR", "HKEY_CLASSES_ROOT"},
-    {"HKEY_CURRENT_USER", "HKEY_CURRENT_USER"}, {"HKCU", "HKEY_CURRENT_USER"},
-    {"HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE"}, {"HKLM", "HKEY_LOCAL_MACHINE"},
-    {"HKEY_USERS", "HKEY_USERS"}, {"HKUR", "HKEY_USERS"},
+    {"HKEY_CLASSES_ROOT", "HKEY_CLASSES_ROOT"},
+    {"HKCR", "HKEY_CLASSES_ROOT"},
+    {"HKEY_CURRENT_USER", "HKEY_CURRENT_USER"},
+    {"HKCU", "HKEY_CURRENT_USER"},
+    {"HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE"},
+    {"HKLM", "HKEY_LOCAL_MACHINE"},
+    {"HKEY_USERS", "HKEY_USERS"},
+    {"HKUR", "HKEY_USERS"},
 };
 
-// Key paths and value names compare like the original registry: ASCII letters ignore case.
+// Key paths and value names ignore the case of ASCII letters: "HKLM\\Software" and
+// "hklm\\SOFTWARE" name the same key, whoever wrote the file.
 std::string Lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -39,11 +44,20 @@ std::string Quote(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out + "\"";
@@ -61,11 +75,21 @@ std::optional<std::string> Unquote(std::string_view text, std::size_t& pos) {
     if (c == '\\' && i + 1 < text.size()) {
       char next = text[++i];
       switch (next) {
-        case '\\': out += '\\'; break;
-        case '"': out += '"'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        default: out += '\\'; out += next;  // not an escape: kept as written
+        case '\\':
+          out += '\\';
+          break;
+        case '"':
+          out += '"';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        default:
+          out += '\\';
+          out += next;  // not an escape: kept as written
       }
       continue;
     }
@@ -253,8 +277,7 @@ bool RegistryDocument::DeleteValue(std::string_view key, std::string_view name) 
   Section* section = FindSection(key);
   if (!section) return false;
   auto before = section->lines.size();
-  std::erase_if(section->lines,
-                [&](const Line& l) { return l.isValue && SameName(l.name, name); });
+  std::erase_if(section->lines, [&](const Line& l) { return l.isValue && SameName(l.name, name); });
   return section->lines.size() != before;
 }
 

@@ -116,8 +116,12 @@ int DialogCharset() {
   return state.dialogCharset;
 }
 
-bool IsDebugMode() {
-  return IsFileNotFolder(ApplicationFolder() + "/" + std::string(kDebugMarkerFileName));
+bool DebugMarkerIn(const std::string& applicationFolder) {
+  std::string folder = applicationFolder;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return IsFileNotFolder(folder + std::string(kDebugMarkerFileName));
 }
+
+bool IsDebugMode() { return DebugMarkerIn(ApplicationFolder()); }
 
 }  // namespace nimbra

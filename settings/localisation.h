@@ -30,9 +30,12 @@ std::string UnescapeLabel(std::string_view text);
 // Character set for the dialogs' fonts: 128 for "JPN", 130 for "KOR", else 0 (unchanged).
 int DialogCharset();
 
-// True when "debug.txt" exists (as a file, name taken literally) in the application folder;
-// tested on every call. The one test of the debug marker: localisation shows the labels, the
-// run keeps its temporary files.
+// The one rule of the debug marker: "debug.txt" exists in `applicationFolder` as a file (name
+// taken literally; a folder of that name is not the marker). The monitor keeps spool files by
+// it, gui keeps its temporary files and shows labels by it.
+bool DebugMarkerIn(const std::string& applicationFolder);
+
+// DebugMarkerIn(the application folder of the language table); tested on every call.
 bool IsDebugMode();
 
 }  // namespace nimbra

@@ -10,7 +10,6 @@
 
 #include "platform/error.h"
 #include "platform/private_folder.h"
-#include "platform/event_pump.h"
 #include "platform/system_info.h"
 #include "settings/folders.h"
 
@@ -40,13 +39,12 @@ std::chrono::milliseconds OpenTimeout() {
 }
 
 // Opens the log for appending, retrying while something else holds it (a scanner, an editor)
-// and letting the user interface run in between. Throws the last attempt's error; -1 when the
+// Throws the last attempt's error; -1 when the
 // process has no descriptor left.
 int OpenForAppend(const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
   const auto timeout = OpenTimeout();
   for (;;) {
-    ProcessPendingEvents();
     // Never through a link, never a FIFO or a file with a second name or of another owner.
     int fd = OpenOwnedRegularFile(AT_FDCWD, path, O_WRONLY | O_APPEND | O_CREAT, ::geteuid(), 0666);
     if (fd >= 0) return fd;
@@ -55,14 +53,14 @@ int OpenForAppend(const std::string& path) {
     if (lastErrno == EMFILE || lastErrno == ENFILE) return -1;
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (elapsed > timeout) {
-      throw Error(ErrorNumberFromErrno(lastErrno),
-                  "Unable to open and append to the log file '" + path + "'. " +
-                      SystemErrorText(lastErrno),
-                  "WriteLog");
+      throw Error(
+          ErrorNumberFromErrno(lastErrno),
+          "Unable to open and append to the log file '" + path + "'. " + SystemErrorText(lastErrno),
+          "WriteLog");
     }
     const auto remaining = timeout - elapsed;
-    std::this_thread::sleep_for(
-        std::min<std::chrono::steady_clock::duration>(kOpenRetryStep, remaining + std::chrono::milliseconds(1)));
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        kOpenRetryStep, remaining + std::chrono::milliseconds(1)));
   }
 }
 
@@ -93,10 +91,10 @@ void ResetLog() {
   if (::unlink(path.c_str()) == 0) return;
   const int e = errno;
   const long number = ErrorNumberFromErrno(e);
-  throw Error(number,
-              "Error removing old log file. Error " + std::to_string(number) + ": " +
-                  SystemErrorText(e),
-              "ResetLog");
+  throw Error(
+      number,
+      "Error removing old log file. Error " + std::to_string(number) + ": " + SystemErrorText(e),
+      "ResetLog");
 }
 
 std::string FormatLogLine(std::string_view text) {

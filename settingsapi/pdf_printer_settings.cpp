@@ -86,9 +86,11 @@ std::string PDFPrinterSettings::GetSettingsFileName(bool isRunOnce) {
     throw e.PassedOn("GetSettingsFileName");
   }
   const std::string base = isRunOnce ? "runonce" : "settings";
-  // An instance is used as given; only the printer name is encoded for file names.
+  // The instance is encoded for file names like the printer name: that is the name under which
+  // gui looks for an instance's file (and moves it to the printer's), and a "/" in it cannot
+  // lead out of the data folder.
   const std::string name = instance_.empty() ? SettingsFileName(base, printerName_, true)
-                                             : base + "-" + instance_ + ".ini";
+                                             : SettingsFileName(base, instance_, false);
   return DataFolder() + "/" + name;
 }
 

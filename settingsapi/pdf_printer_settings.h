@@ -38,7 +38,7 @@ class PDFPrinterSettings : public Object {
   void SetValue(std::string_view name, std::string_view value);
   // The value of exactly this name, or "".
   std::string GetValue(std::string_view name) const;
-  // Addresses the files of an instance: "<base>-<instance>.ini"; the printer becomes the last
+  // Addresses the files of an instance: "<base>-<instance, encoded>.ini"; the printer becomes the last
   // compatible printer whose name holds "[<instance>]" (any case), else the default queue's
   // name followed by "_[<instance>]".
   void SetPrinterInstance(std::string_view instance);
@@ -46,7 +46,8 @@ class PDFPrinterSettings : public Object {
   void SetPrinterName(std::string_view printerName);
   // The printer addressed; chooses one when none is set (see EnsurePrinterName).
   std::string GetPrinterName();
-  // DataFolder() + "/" + "runonce" or "settings" + "-<instance>" or "@<printer, encoded>" + ".ini".
+  // DataFolder() + "/" + "runonce" or "settings" + "-<instance>" or "@<printer>" + ".ini"
+  // (instance and printer encoded for file names).
   std::string GetSettingsFileName(bool isRunOnce = true);
   // Names of the printers on the monitor's port, in the spooler's order.
   std::vector<std::string> GetCompatiblePrinters() const;

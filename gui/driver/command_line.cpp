@@ -8,12 +8,22 @@ namespace nimbra {
 namespace {
 
 bool IsBlank(char c) { return c == ' '; }
+bool IsSeparator(char c) { return c == ' ' || c == ','; }
+bool IsNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
+
+// Where an unquoted value may end.
+enum class ValueEnd {
+  kBeforeNextItem,  // one text holds the whole list: at a separator before another "name="
+  kArgumentEnd,     // a shell made this argument one item: at the end of the argument
+};
 
 // Reads a quoted text; `rest` starts just after the opening quotation mark and is left just after
 // the closing one. A doubled quotation mark is one quotation mark; the end of the text also ends
@@ -37,19 +47,60 @@ std::string ReadQuoted(std::string_view& rest) {
   return out;
 }
 
-// Reads up to (not including) the first of `stops`, or to the end.
-std::string ReadUntil(std::string_view& rest, std::string_view stops) {
-  std::size_t end = rest.find_first_of(stops);
+// Reads a name up to (not including) the first "=", "," or blank, or to the end.
+std::string ReadName(std::string_view& rest) {
+  std::size_t end = rest.find_first_of("=, ");
   if (end == std::string_view::npos) end = rest.size();
   std::string out(rest.substr(0, end));
   rest.remove_prefix(end);
   return out;
 }
 
-}  // namespace
+// True when `text`, past commas and blanks, is empty or starts another item "name=".
+bool NextItemOrEnd(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsSeparator(text[i])) ++i;
+  if (i == text.size()) return true;
+  if (text[i] == '/' || text[i] == '-') ++i;
+  const std::size_t nameStart = i;
+  while (i < text.size() && IsNameCharacter(text[i])) ++i;
+  return i > nameStart && i < text.size() && text[i] == '=';
+}
 
-DictionaryPtr ParseCommandLine(std::string_view text) {
-  DictionaryPtr params = Dictionary::New();
+// Reads an unquoted value; `rest` is left at the separator that ends it (or at the end).
+std::string ReadUnquoted(std::string_view& rest, ValueEnd valueEnd) {
+  std::size_t end = 0;
+  if (valueEnd == ValueEnd::kArgumentEnd) {
+    end = rest.size();
+    while (end > 0 && IsSeparator(rest[end - 1])) --end;
+  } else {
+    for (;;) {
+      end = rest.find_first_of(", ", end);
+      if (end == std::string_view::npos) {
+        end = rest.size();
+        break;
+      }
+      if (NextItemOrEnd(rest.substr(end))) break;
+      // The whole run of separators belongs to the value; each is checked only once.
+      end = rest.find_first_not_of(", ", end);
+    }
+  }
+  std::string out(rest.substr(0, end));
+  rest.remove_prefix(end);
+  return out;
+}
+
+void AddItem(Dictionary& params, const std::string& name, std::string value) {
+  try {
+    params.Add(name, Value(std::move(value)));
+  } catch (Error& e) {
+    // The dictionary's own text does not say which name; the person reading the message needs it.
+    throw Error(e.Number(), e.Description() + " (parameter '" + name + "')", e.Source())
+        .PassedOn("ParseCommandLine");
+  }
+}
+
+void ParseInto(Dictionary& params, std::string_view text, ValueEnd valueEnd) {
   std::string_view rest = TrimBlanks(text);
   while (!rest.empty()) {
     std::string name;
@@ -57,7 +108,7 @@ DictionaryPtr ParseCommandLine(std::string_view text) {
       rest.remove_prefix(1);
       name = ReadQuoted(rest);
     } else {
-      name = ReadUntil(rest, "=, ");
+      name = ReadName(rest);
     }
     name = std::string(TrimBlanks(name));
     if (!name.empty() && (name.front() == '/' || name.front() == '-')) name.erase(0, 1);
@@ -69,22 +120,41 @@ DictionaryPtr ParseCommandLine(std::string_view text) {
         rest.remove_prefix(1);
         value = ReadQuoted(rest);
       } else {
-        value = ReadUntil(rest, ", ");
+        value = ReadUnquoted(rest, valueEnd);
       }
       value = std::string(TrimBlanks(value));
     }
-    if (!rest.empty() && (rest.front() == ',' || IsBlank(rest.front()))) rest.remove_prefix(1);
+    if (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
 
-    try {
-      params->Add(name, Value(std::move(value)));
-    } catch (Error& e) {
-      // The dictionary's own text does not say which name; the person reading the message needs it.
-      throw Error(e.Number(), e.Description() + " (parameter '" + name + "')", e.Source())
-          .PassedOn("ParseCommandLine");
-    }
+    AddItem(params, name, std::move(value));
     rest = TrimBlanks(rest);
   }
+}
+
+}  // namespace
+
+DictionaryPtr ParseCommandLine(std::string_view text) {
+  DictionaryPtr params = Dictionary::New();
+  ParseInto(*params, text, ValueEnd::kBeforeNextItem);
   return params;
+}
+
+DictionaryPtr ParseArguments(const std::vector<std::string>& arguments) {
+  if (arguments.size() == 1) return ParseCommandLine(arguments.front());
+  DictionaryPtr params = Dictionary::New();
+  for (const std::string& argument : arguments) {
+    ParseInto(*params, argument, ValueEnd::kArgumentEnd);
+  }
+  return params;
+}
+
+std::string CommandLineText(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const std::string& argument : arguments) {
+    if (!line.empty()) line += ' ';
+    line += argument;
+  }
+  return line;
 }
 
 std::string DecodeMessage(std::string_view text) {
@@ -111,31 +181,6 @@ std::string DecodeMessage(std::string_view text) {
     }
   }
   return out;
-}
-
-std::string JoinArguments(int argc, const char* const argv[]) {
-  std::string line;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i] ? argv[i] : "";
-    if (i > 1) line += ' ';
-    std::size_t eq = arg.find('=');
-    bool plainName = eq != std::string_view::npos && eq > 0 &&
-                     arg.substr(0, eq).find_first_of(" ,\"") == std::string_view::npos;
-    std::string_view value = plainName ? arg.substr(eq + 1) : std::string_view();
-    if (!plainName || value.empty() || value.front() == '"' ||
-        value.find_first_of(" ,\"") == std::string_view::npos) {
-      line += arg;
-      continue;
-    }
-    line += arg.substr(0, eq + 1);
-    line += '"';
-    for (char c : value) {
-      if (c == '"') line += '"';
-      line += c;
-    }
-    line += '"';
-  }
-  return line;
 }
 
 }  // namespace nimbra

@@ -8,10 +8,10 @@
 #include <optional>
 #include <thread>
 
+#include "gui/user_interface/user_interface.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/replace_file.h"
-#include "platform/user_interface.h"
 #include "settings/localisation.h"
 #include "settings/log.h"
 
@@ -66,18 +66,6 @@ std::string ReplaceAll(std::string text, std::string_view what, std::string_view
   return text;
 }
 
-// Waits `pause` without leaving the user interface unanswered for long.
-void Pause(std::chrono::milliseconds pause, UserInterface& ui) {
-  auto until = std::chrono::steady_clock::now() + pause;
-  for (;;) {
-    auto left = until - std::chrono::steady_clock::now();
-    if (left <= decltype(left)::zero()) break;
-    std::this_thread::sleep_for(std::min<decltype(left)>(left, std::chrono::milliseconds(50)));
-    ui.ProcessEvents();
-  }
-  ui.ProcessEvents();
-}
-
 }  // namespace
 
 void CopyFileReplacing(const std::string& source, const std::string& destination) {
@@ -106,7 +94,7 @@ bool CopyToDestination(const std::string& source, const std::string& destination
       LogLine("Error copying PDF to destination. Possible file lock." + route +
               ErrorText(*failure));
       if (std::chrono::steady_clock::now() - start > timing.window) break;
-      Pause(timing.pause, ui);
+      std::this_thread::sleep_for(timing.pause);
     }
 
     LogLine(Localize("[L122]Error copying PDF to destination") + route + ErrorText(*failure));

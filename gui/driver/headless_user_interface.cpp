@@ -9,7 +9,7 @@
 namespace nimbra {
 namespace {
 
-// Message texts carry Windows-style breaks (CR LF, and a lone CR from the "\n" escape of a
+// Message texts carry CR LF breaks (and a lone CR from the "\n" escape of a
 // monitor message); a terminal and a log show each of them as one line break.
 std::string WithLineFeeds(std::string_view text) {
   std::string out;
@@ -48,6 +48,7 @@ MessageResult UnattendedAnswer(MessageButtons buttons) {
     case MessageButtons::kYesNo:
       return MessageResult::kNo;
     case MessageButtons::kOkCancel:
+    case MessageButtons::kYesNoCancel:
     case MessageButtons::kRetryCancel:
       break;
   }

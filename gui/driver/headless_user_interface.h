@@ -4,7 +4,7 @@
 // caption and the icon as a word; questions get their "no" answer; the tray does nothing.
 #include <ostream>
 
-#include "platform/user_interface.h"
+#include "gui/user_interface/user_interface.h"
 
 namespace nimbra {
 
@@ -23,10 +23,10 @@ class HeadlessUserInterface : public UserInterface {
   void SetTip(std::string_view) override {}
   void ShowTrayIcon() override {}
   void HideTrayIcon() override {}
+  void SetProgressFile(std::string_view) override {}
   void ShowBalloonTip(std::string_view, long) override {}
   // There is no balloon to wait for.
   bool BalloonClosed() const override { return true; }
-  void ProcessEvents() override {}
 
  private:
   std::ostream* out_;

@@ -10,6 +10,7 @@
 #include "gui/driver/cleanup.h"
 #include "gui/driver/copy_to_destination.h"
 #include "gui/driver/page_number.h"
+#include "gui/driver/resolve_job_settings.h"
 #include "gui/driver/run_program.h"
 #include "gui/driver/show_document.h"
 #include "gui/driver/status_file.h"
@@ -23,14 +24,13 @@
 #include "gui/render/page_count.h"
 #include "gui/render/pdf_document_info.h"
 #include "gui/render/pdf_parameters.h"
+#include "gui/user_interface/user_interface.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/user_interface.h"
 #include "settings/folders.h"
 #include "settings/localisation.h"
 #include "settings/log.h"
-#include "settings/resolve_job_settings.h"
 #include "settings/settings_keys.h"
 
 namespace nimbra {
@@ -84,8 +84,8 @@ void OpenFolder(const std::string& folder, UserInterface& ui) {
 // step sets them in the finished PDF, in its Info and its XMP metadata.
 bool PdfaSafeText(std::string_view text) {
   for (unsigned char c : text) {
-    if (c < 0x20 || c >= 0x7f || std::string_view("\\()[]{}").find(static_cast<char>(c)) !=
-                                     std::string_view::npos) {
+    if (c < 0x20 || c >= 0x7f ||
+        std::string_view("\\()[]{}").find(static_cast<char>(c)) != std::string_view::npos) {
       return false;
     }
   }
@@ -101,256 +101,363 @@ DictionaryPtr PostScriptSettings(const DictionaryPtr& settings) {
   return copy;
 }
 
+// One job on its way through the stages below: what each stage leaves for the later ones.
+class Job {
+ public:
+  Job(JobContext& context, UserInterface& ui, const std::string& postScriptFile,
+      std::string& stepLabel)
+      : context_(context), ui_(ui), postScriptFile_(postScriptFile), stepLabel_(stepLabel) {}
+
+  bool ResolveSettings();
+  bool TakeOutputName();
+  void ShowProgress();
+  void NameFiles();
+  void MakeBackgrounds();
+  void PatchPostScript();
+  void Render();
+  void Append();
+  void CompleteDocumentInformation();
+  void MakeImages();
+  void Deliver();
+  void ShowCompletion();
+  void ReportStatus();
+  void RunFollowUps();
+  void AnnounceDebugFolder();
+
+ private:
+  // Every stage starts here: the error message names the step, and the log records it.
+  void Step(std::string_view label, std::string_view logLine = {}) {
+    stepLabel_ = label;
+    if (!logLine.empty()) WriteLog(std::string(logLine));
+  }
+  void WatchProgress(const std::string& captureFile) {
+    context_.ghostscriptOutputFile = captureFile;
+    ui_.SetProgressFile(captureFile);
+  }
+  std::string Temp(std::string_view fileSuffix) const {
+    return TempFileName(context_.sessionId, fileSuffix);
+  }
+  void RunProgramLogged(const std::string& logLine, const std::string& program,
+                        const std::string& folder) {
+    WriteLog(logLine + program);
+    RunProgram(program, folder, context_.outputFile, context_.pageCount, context_.fileCount);
+  }
+
+  JobContext& context_;
+  UserInterface& ui_;
+  const std::string& postScriptFile_;
+  std::string& stepLabel_;
+
+  DictionaryPtr settingsPtr_;
+  const Dictionary* settings_ = nullptr;
+  // The settings as the PostScript gets them (PDF/A: without texts Ghostscript would refuse).
+  DictionaryPtr postScriptSettings_;
+  std::string outputName_;
+  std::string fileList_;  // the status file's "  File<n>=" lines
+  bool progressShown_ = false;
+
+  std::string patchedFile_, headerFile_, paramsFile_, paramsCapture_, epsPattern_;
+  bool appendPass_ = false;
+  std::string currentResult_;  // the PDF the next pass reads
+  bool haveResult_ = false;
+
+  bool imageOutput_ = false;
+  bool pageNumbered_ = false;
+  std::string imageBase_, imagePattern_, imageExtension_;
+
+  bool failed_ = false;  // the delivery failed (not an error: the job still reports)
+};
+
+bool Job::ResolveSettings() {
+  Step("Get the configuration for this PDF generation");
+  JobSettingsResult resolved;
+  // The flags count as soon as the settings are loaded: a macro that fails later in the step
+  // is reported (or kept quiet, and its files kept) as this job's settings say.
+  auto adoptFlags = [&] {
+    context_.runonceUsed = resolved.runonceUsed;
+    context_.suppressErrors = resolved.suppressErrors;
+    context_.debugMode = resolved.debugMode;
+  };
+  try {
+    ResolveJobSettings({context_.printerName, context_.documentName, context_.documentProperties},
+                       ui_, resolved);
+  } catch (...) {
+    adoptFlags();
+    throw;
+  }
+  adoptFlags();
+  if (!resolved.proceed) {
+    WriteLog("User pressed cancel");
+    return false;
+  }
+  settingsPtr_ = resolved.settings;
+  settings_ = settingsPtr_.get();
+  // From here on a failure of the job writes a failure status file.
+  context_.runOnErrorCommand = settings_->Item("runonerror");
+  context_.runOnErrorFolder = settings_->Item("runonerrordir");
+  context_.jobSettings = settingsPtr_;
+  return true;
+}
+
+bool Job::TakeOutputName() {
+  // A name longer than the file system takes (a long title in it) is shortened, keeping its
+  // extension.
+  outputName_ = FitFileName(settings_->Item("output"));
+  if (outputName_.empty()) {
+    WriteLog("No output specified");
+    return false;
+  }
+  context_.outputFile = outputName_;
+  fileList_ = "  File1=" + outputName_;
+  return true;
+}
+
+void Job::ShowProgress() {
+  context_.finishBalloon = NotNoSetting(*settings_, "showprogressfinished");
+  progressShown_ = NotNoSetting(*settings_, "showprogress");
+  if (progressShown_) {
+    ui_.SetTip(Localize("[L163]Creating PDF Document..."));
+    ui_.ShowTrayIcon();
+  }
+}
+
+void Job::NameFiles() {
+  Step("Calc file names");
+  patchedFile_ = Temp(suffix::kPatched);
+  headerFile_ = Temp(suffix::kHeader);
+  paramsFile_ = Temp(suffix::kParams);
+  paramsCapture_ = CaptureFileName(paramsFile_);
+  epsPattern_ = Temp(suffix::kSuperimposeEps);
+  // The append pass carries the encryption only when it will run; a configured merge file that
+  // does not exist skips it, so then the rendering pass must encrypt.
+  appendPass_ = MergeEnabled(*settings_) && IsRegularFile(MergeFile(*settings_));
+  imageOutput_ = ImageOutputEnabled(*settings_);
+  imageBase_ = Temp(suffix::kPage);
+}
+
+// Each background PDF becomes an EPS drawing before the document is patched.
+void Job::MakeBackgrounds() {
+  if (!SuperimposeEnabled(*settings_)) return;
+  Step("Create Superimpose EPS file");
+  const std::string fullEpsPattern = Temp(suffix::kSuperimposeFullEps);
+  const std::string paramPattern = Temp(suffix::kSuperimposeParams);
+  WriteLog("Superimpose EPS: " + epsPattern_);
+  WriteLog("Superimpose Full EPS: " + fullEpsPattern);
+  WriteLog("Superimpose parameters: " + paramPattern);
+  SuperimposeRunner runner;
+  const Dictionary& settings = *settings_;
+  runner.runGhostscript = [&settings](const std::string& parameterFile,
+                                      const std::string& captureFile) {
+    RunGhostscript(settings, parameterFile, captureFile);
+  };
+  runner.captureFileChanged = [this](const std::string& captureFile) {
+    WatchProgress(captureFile);
+  };
+  runner.keepCaptureFiles = IsDebugMode();
+  MakeSuperimposeFiles(settings, epsPattern_, fullEpsPattern, paramPattern,
+                       CaptureFileName(paramPattern), runner);
+}
+
+void Job::PatchPostScript() {
+  postScriptSettings_ = PostScriptSettings(settingsPtr_);
+  Step("Patch postscript file", "Patch");
+  PatchPostScriptFile(*postScriptSettings_, epsPattern_, patchedFile_, postScriptFile_);
+  Step("Write postscript header", "Header");
+  WritePostScriptHeader(headerFile_, *postScriptSettings_, /*includeStamp=*/true);
+}
+
+void Job::Render() {
+  DictionaryPtr renderSettings = settingsPtr_;
+  if (MergeEnabled(*settings_) && !appendPass_) {
+    renderSettings = settings_->Clone();
+    renderSettings->Set("mergefile", "");
+  }
+  const std::string printerPdf = Temp(suffix::kPrinterPdf);
+  Step("Write ghostscript parameter file", "Parameters");
+  WritePdfParameters(paramsFile_, printerPdf, *renderSettings, /*isAppendPass=*/false,
+                     paramsCapture_, {headerFile_, patchedFile_});
+  currentResult_ = printerPdf;
+
+  Step("Run Ghost to create PDF file", "Ghostscript");
+  WatchProgress(paramsCapture_);
+  RunGhostscript(*settings_, paramsFile_, paramsCapture_);
+  context_.pageCount = ReadPageCount(paramsCapture_);
+  RemoveCaptureFile(paramsCapture_);
+  // An empty job (or one that paints no page) would otherwise give a blank page reported as
+  // a success.
+  if (context_.pageCount == 0) {
+    throw Error(err::kNoPages, "The print job has no pages: its document draws none.", "MakePDF");
+  }
+}
+
+// Appending to (or in front of) an existing PDF.
+void Job::Append() {
+  Step("Merge operation");
+  if (!appendPass_) return;
+  if (progressShown_) ui_.SetTip(Localize("[L162]PDF merge operation in progress..."));
+  const std::string mergeParams = Temp(suffix::kMergeParams);
+  const std::string mergeCapture = CaptureFileName(mergeParams);
+  const std::string mergeHeaderFile = Temp(suffix::kMergeHeader);
+  const std::string mergePdf = Temp(suffix::kMergePdf);
+  WriteLog("Merge parameters: " + mergeParams);
+  const MergeInputs inputs = MergeOrder(*settings_, currentResult_);
+  WriteLog("Merge: " + inputs.first + " + " + inputs.second);
+  WritePostScriptHeader(mergeHeaderFile, *postScriptSettings_, /*includeStamp=*/false);
+  WritePdfParameters(mergeParams, mergePdf, *settings_, /*isAppendPass=*/true, mergeCapture,
+                     {mergeHeaderFile, inputs.first, inputs.second});
+  RunGhostscript(*settings_, mergeParams, mergeCapture);
+  currentResult_ = mergePdf;
+  RemoveCaptureFile(mergeCapture);
+}
+
+// Ghostscript drops document information it cannot represent (non-ASCII text in PDF/A, entries
+// overridden by the document's own comments): set it in the finished PDF. Ghostscript may also
+// end without an error and without the file (a device that wrote nowhere): then there is
+// nothing to complete or convert, and the delivery fails.
+void Job::CompleteDocumentInformation() {
+  haveResult_ = IsRegularFile(currentResult_);
+  if (!haveResult_) {
+    WriteLog("Ghostscript made no output file " + currentResult_);
+    return;
+  }
+  if (imageOutput_) return;
+  Step("Write document information", "Document information");
+  ApplyDocumentInfo(currentResult_, *settings_);
+}
+
+// Raster output: the finished PDF becomes one image file, or one per page.
+void Job::MakeImages() {
+  if (!imageOutput_) return;
+  pageNumbered_ = NormalisePageNumberMacro(outputName_);
+  imagePattern_ = imageBase_ + (pageNumbered_ ? "_%08d" : "");
+  if (!haveResult_) return;
+  Step("Run Ghost to create image files");
+  const std::string deviceParams = Temp(suffix::kDeviceParams);
+  const std::string deviceCapture = CaptureFileName(deviceParams);
+  WriteLog("Image parameters: " + deviceParams);
+  imageExtension_ =
+      WriteImageParameters(deviceParams, imagePattern_, *settings_, deviceCapture, currentResult_);
+  RunGhostscript(*settings_, deviceParams, deviceCapture);
+}
+
+void Job::Deliver() {
+  Step("Copy output to destination.");
+  context_.fileCount = 0;
+  const bool silent = context_.suppressErrors;
+  if (imageOutput_ && pageNumbered_) {
+    fileList_.clear();
+    int n = 1;
+    for (;; ++n) {
+      const std::string source = imageBase_ + "_" + EightDigits(n) + "." + imageExtension_;
+      if (!IsRegularFile(source)) break;
+      const std::string destination = FitFileName(SubstitutePageNumber(outputName_, n));
+      if (!CopyToDestination(source, destination, silent, ui_)) {
+        failed_ = true;
+        break;
+      }
+      if (!fileList_.empty()) fileList_ += "\r\n";
+      fileList_ += "  File" + std::to_string(n) + "=" + destination;
+    }
+    context_.fileCount = n - 1;
+    // Not a single page file: nothing was delivered.
+    if (context_.fileCount == 0) failed_ = true;
+  } else if (imageOutput_) {
+    failed_ = !CopyToDestination(imagePattern_, outputName_, silent, ui_);
+    if (!failed_) context_.fileCount = 1;
+  } else {
+    stepLabel_ += " source=" + currentResult_ + ", destination=" + outputName_;
+    failed_ = !CopyToDestination(currentResult_, outputName_, silent, ui_);
+    if (!failed_) context_.fileCount = 1;
+  }
+}
+
+void Job::ShowCompletion() {
+  Step("Show balloon tip.");
+  if (context_.finishBalloon && !failed_) {
+    context_.balloonShownAt = std::chrono::steady_clock::now();
+    ui_.ShowBalloonTip(outputName_, context_.pageCount);
+  } else if (progressShown_) {
+    ui_.HideTrayIcon();
+  }
+
+  Step("Show the PDF.");
+  if (KeywordSetting(*settings_, "showpdf") == "yes" && !failed_) {
+    WriteLog("Show");
+    if (ui_.DialogsAvailable()) {
+      ShowDocument(outputName_, ui_);
+    } else {
+      WriteLog("No display: not opening " + outputName_);
+    }
+  }
+}
+
+void Job::ReportStatus() {
+  Step("Write status file.", "Write status file");
+  WriteStatusFile(!failed_, *settings_, context_.pageCount, context_.fileCount, fileList_);
+}
+
+void Job::RunFollowUps() {
+  const Dictionary& settings = *settings_;
+  Step("Run on Success.");
+  const std::string runOnSuccess = settings.Item("runonsuccess");
+  if (!runOnSuccess.empty() && !failed_) {
+    RunProgramLogged("Run on success ", runOnSuccess, settings.Item("runonsuccessdir"));
+  }
+
+  Step("Run on Error.");
+  if (!context_.runOnErrorCommand.empty() && failed_) {
+    RunProgramLogged("Run on error ", context_.runOnErrorCommand, context_.runOnErrorFolder);
+    context_.runOnErrorDone = true;
+  }
+
+  Step("Run AfterPrintProgram.");
+  const std::string afterPrint = settings.Item("afterprintprogram");
+  if (!afterPrint.empty()) {
+    RunProgramLogged("Run afterprintprogram ", afterPrint, settings.Item("afterprintprogramdir"));
+    context_.afterPrintDone = true;
+  }
+
+  Step("Open destination folder.");
+  if (YesSetting(settings, "openfolder", FlagTrim::kYes)) {
+    const std::string folder = FolderOf(outputName_);
+    WriteLog("Open destination folder " + folder);
+    OpenFolder(folder, ui_);
+  }
+  Step("Log finished.", "Finished");
+}
+
+void Job::AnnounceDebugFolder() {
+  Step("Open temp folder if debugging is enabled.");
+  if (IsDebugMode() && !context_.runonceUsed) {
+    ui_.ShowMessage("Debugging is enabled. The folder for temporary files will now open.",
+                    MessageIcon::kInformation, MessageButtons::kOk, true);
+    OpenFolder(UserTempFolder(), ui_);
+  }
+}
+
 }  // namespace
 
 void MakePDF(JobContext& context, UserInterface& ui, const std::string& postScriptFile,
              std::string& stepLabel) {
   stepLabel = "start";
   WriteLog("Show GUI");
-
-  stepLabel = "Get the configuration for this PDF generation";
-  JobSettingsResult resolved = ResolveJobSettings(
-      {context.printerName, context.documentName, context.documentProperties}, ui);
-  context.runonceUsed = resolved.runonceUsed;
-  context.suppressErrors = resolved.suppressErrors;
-  context.debugMode = resolved.debugMode;
-  if (!resolved.proceed) {
-    WriteLog("User pressed cancel");
-    return;
+  Job job(context, ui, postScriptFile, stepLabel);
+  if (!job.ResolveSettings()) return;
+  if (job.TakeOutputName()) {
+    job.ShowProgress();
+    job.NameFiles();
+    job.MakeBackgrounds();
+    job.PatchPostScript();
+    job.Render();
+    job.Append();
+    job.CompleteDocumentInformation();
+    job.MakeImages();
+    job.Deliver();
+    job.ShowCompletion();
+    job.ReportStatus();
+    job.RunFollowUps();
   }
-  const DictionaryPtr settingsPtr = resolved.settings;
-  const Dictionary& settings = *settingsPtr;
-
-  // From here on a failure of the job writes a failure status file.
-  context.runOnErrorCommand = settings.Item("runonerror");
-  context.runOnErrorFolder = settings.Item("runonerrordir");
-  context.jobSettings = settingsPtr;
-
-  // A name longer than the file system takes (a long title in it) is shortened, keeping its
-  // extension.
-  std::string outputName = FitFileName(settings.Item("output"));
-  if (outputName.empty()) {
-    WriteLog("No output specified");
-  } else {
-    context.outputFile = outputName;
-    std::string fileList = "  File1=" + outputName;
-
-    context.finishBalloon = NotNoSetting(settings, "showprogressfinished");
-    const bool progressShown = NotNoSetting(settings, "showprogress");
-    if (progressShown) {
-      ui.SetTip(Localize("[L163]Creating PDF Document..."));
-      ui.ShowTrayIcon();
-    }
-
-    stepLabel = "Calc file names";
-    const std::string& sid = context.sessionId;
-    const std::string patchedFile = TempFileName(sid, suffix::kPatched);
-    const std::string headerFile = TempFileName(sid, suffix::kHeader);
-    const std::string mergeHeaderFile = TempFileName(sid, suffix::kMergeHeader);
-    const std::string paramsFile = TempFileName(sid, suffix::kParams);
-    const std::string paramsCapture = CaptureFileName(paramsFile);
-    const std::string printerPdf = TempFileName(sid, suffix::kPrinterPdf);
-    const std::string mergePdf = TempFileName(sid, suffix::kMergePdf);
-    const std::string epsPattern = TempFileName(sid, suffix::kSuperimposeEps);
-
-    // Backgrounds: each background PDF becomes an EPS drawing before the document is patched.
-    if (SuperimposeEnabled(settings)) {
-      stepLabel = "Create Superimpose EPS file";
-      const std::string fullEpsPattern = TempFileName(sid, suffix::kSuperimposeFullEps);
-      const std::string paramPattern = TempFileName(sid, suffix::kSuperimposeParams);
-      const std::string capturePattern = CaptureFileName(paramPattern);
-      WriteLog("Superimpose EPS: " + epsPattern);
-      WriteLog("Superimpose Full EPS: " + fullEpsPattern);
-      WriteLog("Superimpose parameters: " + paramPattern);
-      SuperimposeRunner runner;
-      runner.runGhostscript = [&settings](const std::string& parameterFile,
-                                          const std::string& captureFile) {
-        RunGhostscript(settings, parameterFile, captureFile);
-      };
-      runner.captureFileChanged = [&context](const std::string& captureFile) {
-        context.ghostscriptOutputFile = captureFile;
-      };
-      runner.keepCaptureFiles = IsDebugMode();
-      MakeSuperimposeFiles(settings, epsPattern, fullEpsPattern, paramPattern, capturePattern,
-                           runner);
-    }
-
-    stepLabel = "Patch postscript file";
-    WriteLog("Patch");
-    const DictionaryPtr postScriptSettings = PostScriptSettings(settingsPtr);
-    PatchPostScriptFile(*postScriptSettings, epsPattern, patchedFile, postScriptFile);
-
-    stepLabel = "Write postscript header";
-    WriteLog("Header");
-    WritePostScriptHeader(headerFile, *postScriptSettings, /*includeStamp=*/true);
-
-    // The append pass carries the encryption only when it will run; a configured merge file
-    // that does not exist skips it, so then the rendering pass must encrypt.
-    const bool appendPass = MergeEnabled(settings) && IsRegularFile(MergeFile(settings));
-    DictionaryPtr renderSettings = settingsPtr;
-    if (MergeEnabled(settings) && !appendPass) {
-      renderSettings = settings.Clone();
-      renderSettings->Set("mergefile", "");
-    }
-
-    stepLabel = "Write ghostscript parameter file";
-    WriteLog("Parameters");
-    WritePdfParameters(paramsFile, printerPdf, *renderSettings, /*isAppendPass=*/false,
-                       paramsCapture, {headerFile, patchedFile});
-    std::string currentResult = printerPdf;
-
-    stepLabel = "Run Ghost to create PDF file";
-    WriteLog("Ghostscript");
-    context.ghostscriptOutputFile = paramsCapture;
-    RunGhostscript(settings, paramsFile, paramsCapture);
-
-    context.pageCount = ReadPageCount(paramsCapture);
-    RemoveCaptureFile(paramsCapture);
-    // An empty job (or one that paints no page) would otherwise give a blank page reported as
-    // a success.
-    if (context.pageCount == 0) {
-      throw Error(err::kNoPages, "The print job has no pages: its document draws none.", "MakePDF");
-    }
-
-    // Appending to (or in front of) an existing PDF.
-    stepLabel = "Merge operation";
-    if (appendPass) {
-      if (progressShown) {
-        ui.SetTip(Localize("[L162]PDF merge operation in progress..."));
-        ui.ProcessEvents();
-      }
-      const std::string mergeParams = TempFileName(sid, suffix::kMergeParams);
-      const std::string mergeCapture = CaptureFileName(mergeParams);
-      WriteLog("Merge parameters: " + mergeParams);
-      const MergeInputs inputs = MergeOrder(settings, currentResult);
-      WriteLog("Merge: " + inputs.first + " + " + inputs.second);
-      WritePostScriptHeader(mergeHeaderFile, *postScriptSettings, /*includeStamp=*/false);
-      WritePdfParameters(mergeParams, mergePdf, settings, /*isAppendPass=*/true, mergeCapture,
-                         {mergeHeaderFile, inputs.first, inputs.second});
-      RunGhostscript(settings, mergeParams, mergeCapture);
-      currentResult = mergePdf;
-      RemoveCaptureFile(mergeCapture);
-    }
-
-    // Ghostscript drops document information it cannot represent (non-ASCII text in PDF/A,
-    // entries overridden by the document's own comments): set it in the finished PDF.
-    const bool imageOutput = ImageOutputEnabled(settings);
-    if (!imageOutput) {
-      stepLabel = "Write document information";
-      WriteLog("Document information");
-      ApplyDocumentInfo(currentResult, settings);
-    }
-
-    // Raster output: the finished PDF becomes one image file, or one per page.
-    std::string imageBase = TempFileName(sid, suffix::kPage);
-    std::string imagePattern;
-    std::string imageExtension;
-    bool pageNumbered = false;
-    if (imageOutput) {
-      stepLabel = "Run Ghost to create image files";
-      pageNumbered = NormalisePageNumberMacro(outputName);
-      imagePattern = imageBase + (pageNumbered ? "_%08d" : "");
-      const std::string deviceParams = TempFileName(sid, suffix::kDeviceParams);
-      const std::string deviceCapture = CaptureFileName(deviceParams);
-      WriteLog("Image parameters: " + deviceParams);
-      imageExtension =
-          WriteImageParameters(deviceParams, imagePattern, settings, deviceCapture, currentResult);
-      RunGhostscript(settings, deviceParams, deviceCapture);
-    }
-
-    stepLabel = "Copy output to destination.";
-    context.fileCount = 0;
-    bool failed = false;
-    if (imageOutput && pageNumbered) {
-      fileList.clear();
-      int n = 1;
-      for (;; ++n) {
-        const std::string source = imageBase + "_" + EightDigits(n) + "." + imageExtension;
-        if (!IsRegularFile(source)) break;
-        const std::string destination = FitFileName(SubstitutePageNumber(outputName, n));
-        if (!CopyToDestination(source, destination, context.suppressErrors, ui)) {
-          failed = true;
-          break;
-        }
-        if (!fileList.empty()) fileList += "\r\n";
-        fileList += "  File" + std::to_string(n) + "=" + destination;
-      }
-      context.fileCount = n - 1;
-    } else if (imageOutput) {
-      failed = !CopyToDestination(imagePattern, outputName, context.suppressErrors, ui);
-      if (!failed) context.fileCount = 1;
-    } else {
-      stepLabel += " source=" + currentResult + ", destination=" + outputName;
-      failed = !CopyToDestination(currentResult, outputName, context.suppressErrors, ui);
-      if (!failed) context.fileCount = 1;
-    }
-
-    stepLabel = "Show balloon tip.";
-    if (context.finishBalloon && !failed) {
-      context.balloonShownAt = std::chrono::steady_clock::now();
-      ui.ShowBalloonTip(outputName, context.pageCount);
-      ui.ProcessEvents();
-    } else if (progressShown) {
-      ui.HideTrayIcon();
-    }
-
-    stepLabel = "Show the PDF.";
-    if (KeywordSetting(settings, "showpdf") == "yes" && !failed) {
-      WriteLog("Show");
-      if (ui.DialogsAvailable()) {
-        ShowDocument(outputName, ui);
-      } else {
-        WriteLog("No display: not opening " + outputName);
-      }
-    }
-
-    stepLabel = "Write status file.";
-    WriteLog("Write status file");
-    WriteStatusFile(!failed, settings, context.pageCount, context.fileCount, fileList);
-
-    stepLabel = "Run on Success.";
-    const std::string runOnSuccess = settings.Item("runonsuccess");
-    if (!runOnSuccess.empty() && !failed) {
-      WriteLog("Run on success " + runOnSuccess);
-      RunProgram(runOnSuccess, settings.Item("runonsuccessdir"), context.outputFile,
-                 context.pageCount, context.fileCount);
-    }
-
-    stepLabel = "Run on Error.";
-    if (!context.runOnErrorCommand.empty() && failed) {
-      WriteLog("Run on error " + context.runOnErrorCommand);
-      RunProgram(context.runOnErrorCommand, context.runOnErrorFolder, context.outputFile,
-                 context.pageCount, context.fileCount);
-      context.runOnErrorDone = true;
-    }
-
-    stepLabel = "Run AfterPrintProgram.";
-    const std::string afterPrint = settings.Item("afterprintprogram");
-    if (!afterPrint.empty()) {
-      WriteLog("Run afterprintprogram " + afterPrint);
-      RunProgram(afterPrint, settings.Item("afterprintprogramdir"), context.outputFile,
-                 context.pageCount, context.fileCount);
-      context.afterPrintDone = true;
-    }
-
-    stepLabel = "Open destination folder.";
-    if (YesSetting(settings, "openfolder", FlagTrim::kYes)) {
-      const std::string folder = FolderOf(outputName);
-      WriteLog("Open destination folder " + folder);
-      OpenFolder(folder, ui);
-    }
-
-    stepLabel = "Log finished.";
-    WriteLog("Finished");
-  }
-
-  stepLabel = "Open temp folder if debugging is enabled.";
-  if (IsDebugMode() && !context.runonceUsed) {
-    ui.ShowMessage("Debugging is enabled. The folder for temporary files will now open.",
-                   MessageIcon::kInformation, MessageButtons::kOk, true);
-    OpenFolder(UserTempFolder(), ui);
-  }
-
+  job.AnnounceDebugFolder();
   stepLabel = "MakePDF finished.";
 }
 

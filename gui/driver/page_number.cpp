@@ -46,8 +46,11 @@ std::vector<std::string_view> SplitAtCommas(std::string_view s) {
 // The first character of a UTF-8 text: a fill character may be any character, not only ASCII.
 std::string FirstCharacter(std::string_view s) {
   auto lead = static_cast<unsigned char>(s[0]);
-  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                       : (lead >> 3) == 0x1E ? 4 : 1;
+  std::size_t length = lead < 0x80           ? 1
+                       : (lead >> 5) == 0x6  ? 2
+                       : (lead >> 4) == 0xE  ? 3
+                       : (lead >> 3) == 0x1E ? 4
+                                             : 1;
   if (length > s.size()) length = 1;
   for (std::size_t i = 1; i < length; ++i) {
     if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return std::string(s.substr(0, 1));
@@ -59,7 +62,7 @@ std::string FirstCharacter(std::string_view s) {
 std::string NumberTextFor(std::string_view inner, std::int32_t pageNumber) {
   std::vector<std::string_view> parts = SplitAtCommas(inner);
   double width = parts.size() > 1 ? LeadingNumber(parts[1].substr(0, 4)) : 0;
-  // "1E99" fits in four characters; as in the original arithmetic it overflows.
+  // "1E99" fits in the four characters read; a width beyond a 32-bit number is an overflow.
   if (!(std::fabs(width) <= std::numeric_limits<std::int32_t>::max())) {
     throw Error(kOverflow, "Overflow");
   }

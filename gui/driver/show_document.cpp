@@ -1,6 +1,6 @@
 #include "gui/driver/show_document.h"
 
-#include "platform/user_interface.h"
+#include "gui/user_interface/user_interface.h"
 #include "settings/localisation.h"
 
 namespace nimbra {
@@ -34,17 +34,18 @@ std::string ShowDocumentMessage(const std::string& path, ShellOpenStatus status)
                                    "change that and try again.\n\nFile name: %1"),
                           "%1", path);
       }
-      return Localize("[L125]The printer was unable to open the PDF document.\n\nMake sure you "
-                      "have a PDF document reader installed on your computer.\n\nFree PDF "
-                      "readers can be installed from your system's software centre or package "
-                      "manager.");
+      return Localize(
+          "[L125]The printer was unable to open the PDF document.\n\nMake sure you "
+          "have a PDF document reader installed on your computer.\n\nFree PDF "
+          "readers can be installed from your system's software centre or package "
+          "manager.");
     case ShellOpenStatus::kFailed:
       break;
   }
   // xdg-open reports no error code of its own beyond "no application" (above), so there is no
   // code and system text to name; the file is named instead.
-  return Localize("[L126]Error opening the PDF Document.") +
-         "\n\nThe desktop could not open '" + path + "' with its default application.";
+  return Localize("[L126]Error opening the PDF Document.") + "\n\nThe desktop could not open '" +
+         path + "' with its default application.";
 }
 
 void ShowDocument(const std::string& path, UserInterface& ui, const DocumentOpener& open) {

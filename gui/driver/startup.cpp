@@ -13,9 +13,8 @@
 #include "gui/driver/run_program.h"
 #include "gui/driver/status_file.h"
 #include "gui/postscript/postscript_properties.h"
+#include "gui/user_interface/user_interface.h"
 #include "platform/error.h"
-#include "platform/event_pump.h"
-#include "platform/user_interface.h"
 #include "settings/localisation.h"
 #include "settings/log.h"
 #include "settings/settings_file_names.h"
@@ -63,24 +62,23 @@ void WaitForBalloon(const JobContext& context, UserInterface& ui) {
   while (std::chrono::steady_clock::now() - *context.balloonShownAt < kBalloonWait &&
          !ui.BalloonClosed()) {
     std::this_thread::sleep_for(kBalloonStep);
-    ui.ProcessEvents();
   }
 }
 
-void RunEvent(JobContext& context, std::string_view rawCommandLine, UserInterface& ui,
+void RunEvent(JobContext& context, const std::vector<std::string>& arguments, UserInterface& ui,
               std::string& stepLabel) {
   stepLabel = "Init language";
   LoadLanguage();
 
   stepLabel = "Parse command line";
-  context.parameters = ParseCommandLine(rawCommandLine);
+  context.parameters = ParseArguments(arguments);
   const Dictionary& params = *context.parameters;
 
   stepLabel = "Read Session Id from parameters";
   context.sessionId = params.Item("sessionid");
   SetLogSessionId(context.sessionId);
   ResetLog();
-  WriteLog("Command Line: " + std::string(rawCommandLine));
+  WriteLog("Command Line: " + CommandLineText(arguments));
 
   stepLabel = "Read PS file from parameters";
   const std::string postScriptFile = params.Item("ps");
@@ -164,8 +162,8 @@ void HandleError(JobContext& context, const Error& error, std::string& stepLabel
     if (!program.empty()) {
       Guarded("Run afterprintprogram", [&] {
         TryWriteLog("Run afterprintprogram " + program);
-        RunProgram(program, context.jobSettings->Item("afterprintprogramdir"),
-                   context.outputFile, context.pageCount, context.fileCount);
+        RunProgram(program, context.jobSettings->Item("afterprintprogramdir"), context.outputFile,
+                   context.pageCount, context.fileCount);
         context.afterPrintDone = true;
       });
     }
@@ -183,19 +181,16 @@ void HandleError(JobContext& context, const Error& error, std::string& stepLabel
     });
   }
   TryWriteLog("Error handler. " + errorText);
-  Guarded("Cleanup", [&] {
-    Cleanup(context.sessionId, context.debugMode, /*errorMode=*/true, stepLabel);
-  });
+  Guarded("Cleanup",
+          [&] { Cleanup(context.sessionId, context.debugMode, /*errorMode=*/true, stepLabel); });
   Guarded("Hide tray icon", [&] { ui.HideTrayIcon(); });
 }
 
-int Startup(JobContext& context, std::string_view rawCommandLine, UserInterface& ui) {
-  // Long waits of the lower layers (Ghostscript, copy and log retries) keep this interface alive.
-  SetEventPump([&ui] { ui.ProcessEvents(); });
+int Startup(JobContext& context, const std::vector<std::string>& arguments, UserInterface& ui) {
   std::string stepLabel = "start";
   try {
     try {
-      RunEvent(context, rawCommandLine, ui, stepLabel);
+      RunEvent(context, arguments, ui, stepLabel);
     } catch (const Error&) {
       throw;
     } catch (const std::bad_alloc&) {
@@ -208,13 +203,12 @@ int Startup(JobContext& context, std::string_view rawCommandLine, UserInterface&
   } catch (const Error& e) {
     HandleError(context, e, stepLabel, ui);
   }
-  SetEventPump(nullptr);
   return 0;
 }
 
-int RunGui(std::string_view rawCommandLine, UserInterface& ui) {
+int RunGui(const std::vector<std::string>& arguments, UserInterface& ui) {
   JobContext context;
-  return Startup(context, rawCommandLine, ui);
+  return Startup(context, arguments, ui);
 }
 
 }  // namespace nimbra

@@ -4,6 +4,7 @@
 // other programs learn a job's outcome from the status file, the follow-up programs and the log.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gui/driver/job_context.h"
 
@@ -14,12 +15,18 @@ class UserInterface;
 
 inline constexpr char kProductName[] = "Nimbra Creator";
 
-// Runs the event described by `rawCommandLine` (one text, see JoinArguments) with `context` as
-// the run's state, reaching the user only through `ui`. Never throws; returns the exit code, 0.
-int Startup(JobContext& context, std::string_view rawCommandLine, UserInterface& ui);
+// Runs the event described by the program's `arguments` (argv[1..], see ParseArguments) with
+// `context` as the run's state, reaching the user only through `ui`. Never throws; returns the
+// exit code, 0.
+int Startup(JobContext& context, const std::vector<std::string>& arguments, UserInterface& ui);
+
+// The same for a command line passed as one argument, the way the monitor starts gui.
+inline int Startup(JobContext& context, std::string_view commandLine, UserInterface& ui) {
+  return Startup(context, std::vector<std::string>{std::string(commandLine)}, ui);
+}
 
 // The same with a fresh job context: what main() calls.
-int RunGui(std::string_view rawCommandLine, UserInterface& ui);
+int RunGui(const std::vector<std::string>& arguments, UserInterface& ui);
 
 // Reports a failure of the run: failure status file and the follow-up programs that have not run
 // (only once the job's settings exist), the message (unless errors are suppressed), the log line

@@ -1,8 +1,8 @@
 #include "gui/postscript/postscript_patch.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "gui/postscript/line_reader.h"
@@ -13,7 +13,6 @@
 #include "gui/postscript/stamp.h"
 #include "gui/postscript/superimpose.h"
 #include "platform/error.h"
-#include "platform/event_pump.h"
 #include "platform/files.h"
 #include "settings/log.h"
 #include "settings/settings_keys.h"
@@ -22,7 +21,6 @@ namespace nimbra {
 
 namespace {
 
-constexpr int kLinesPerYield = 1000;
 constexpr std::int64_t kMaxPages = 32767;  // pages are counted in 16 bits
 constexpr long kOverflow = 6;
 
@@ -59,7 +57,8 @@ class OutputFile {
 void PatchPostScriptFile(const Dictionary& jobSettings, const std::string& epsPattern,
                          const std::string& patchedFile, const std::string& postScriptFile) {
   WriteLog("Begin PatchPostScriptFile");
-  const bool stampUnderPage = WatermarkLayer(jobSettings) == "bottom" && WatermarkEnabled(jobSettings);
+  const bool stampUnderPage =
+      WatermarkLayer(jobSettings) == "bottom" && WatermarkEnabled(jobSettings);
   DictionaryPtr pageMap;
   if (SuperimposeEnabled(jobSettings)) {
     WriteLog("GetPageCount: " + postScriptFile);
@@ -78,12 +77,10 @@ void PatchPostScriptFile(const Dictionary& jobSettings, const std::string& epsPa
   const std::string title = "%%Title: " + DocumentInfoText(jobSettings.Item("title"));
   const std::string author = "%%For: " + DocumentInfoText(jobSettings.Item("author"));
   std::int64_t pageCounter = 0;
-  std::int64_t lineCounter = 0;
   std::string line;
   std::string ending;
   std::string lastEnding = "\n";
   while (input.Next(line, ending)) {
-    if (++lineCounter % kLinesPerYield == 0) ProcessPendingEvents();
     lastEnding = ending;
     if (pageCounter == 0 && line.starts_with("%%Title:")) {
       output.Write(title);

@@ -1,5 +1,4 @@
-// The command-line grammar, the message escapes and the rule that turns a shell's argv back into
-// the one text the grammar expects.
+// The command-line grammar, the message escapes and the rule for one argument and for several.
 #include "gui/driver/command_line.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +30,16 @@ TEST(ParseCommandLine, ReadsTheItemsOfTheGrammar) {
   const std::vector<Case> cases = {
       // The monitor's job form: quoted values, doubled quotation marks, ", " separators.
       {R"(ps="C:\a b\x.ps", sessionid="7", doc="Say ""hi""", printer="P")",
-       {P{"ps", R"(C:\a b\x.ps)"}, P{"sessionid", "7"}, P{"doc", R"(Say "hi")"}, P{"printer", "P"}}},
+       {P{"ps", R"(C:\a b\x.ps)"}, P{"sessionid", "7"}, P{"doc", R"(Say "hi")"},
+        P{"printer", "P"}}},
       {R"(msg="Line1\nLine2", icon="error")", {P{"msg", R"(Line1\nLine2)"}, P{"icon", "error"}}},
       // A leading "/" or "-" of a name is dropped.
       {"/ps=x.ps -doc=y", {P{"ps", "x.ps"}, P{"doc", "y"}}},
       // A bare word gets the empty value.
       {"debug", {P{"debug", ""}}},
-      {"a=1 debug b=2", {P{"a", "1"}, P{"debug", ""}, P{"b", "2"}}},
+      {R"(a="1" debug b=2)", {P{"a", "1"}, P{"debug", ""}, P{"b", "2"}}},
+      // After an unquoted value, a word without "=" belongs to the value: a path may hold blanks.
+      {"a=1 debug b=2", {P{"a", "1 debug"}, P{"b", "2"}}},
       // Names keep their case.
       {R"(PS="x.ps")", {P{"PS", "x.ps"}}},
       // Separators: comma, blank, comma and blanks, surrounding blanks.
@@ -85,7 +87,7 @@ TEST(ParseCommandLine, VeryLongInputEndsWithAResult) {
   EXPECT_GT(ParseCommandLine(noise)->Count(), 5000u);
 
   EXPECT_THROW(ParseCommandLine(std::string(100000, ',')), Error);  // the empty name twice
-  auto equals = ParseCommandLine(std::string(100000, '='));           // the empty name once
+  auto equals = ParseCommandLine(std::string(100000, '='));         // the empty name once
   EXPECT_EQ(equals->Item(""), std::string(99999, '='));
 }
 
@@ -104,38 +106,63 @@ TEST(DecodeMessage, ReplacesTheEscapes) {
   for (const auto& [in, out] : cases) EXPECT_EQ(DecodeMessage(in), out) << in;
 }
 
-TEST(JoinArguments, RebuildsTheTextTheGrammarExpects) {
+// One rule for every way gui is started: the monitor's single argument, one argument a person
+// typed in the grammar, and arguments a shell split (and took the quotation marks from).
+TEST(ParseArguments, ReadsEveryFormAsAPersonMeansIt) {
   struct Case {
+    const char* how;
     std::vector<const char*> args;  // argv[1..]
-    const char* line;
     Pairs parsed;
   };
   const std::vector<Case> cases = {
-      // The monitor's single argument passes unchanged.
-      {{R"(ps="/tmp/a b.ps", sessionid="7", doc="Say ""hi""", printer="Nimbra_Creator")"},
-       R"(ps="/tmp/a b.ps", sessionid="7", doc="Say ""hi""", printer="Nimbra_Creator")",
+      {"the monitor's job argument",
+       {R"(ps="/tmp/a b.ps", sessionid="7", doc="Say ""hi""", printer="Nimbra_Creator")"},
        {P{"ps", "/tmp/a b.ps"}, P{"sessionid", "7"}, P{"doc", R"(Say "hi")"},
         P{"printer", "Nimbra_Creator"}}},
-      // A shell removed the quotation marks: values with blanks, commas and quotes are re-quoted.
-      {{"ps=/tmp/a b.ps", "sessionid=7", "printer=P"},
-       R"(ps="/tmp/a b.ps" sessionid=7 printer=P)",
+      {"the monitor's message argument",
+       {R"(msg="Paused, try later.\nBye", icon="exclamation")"},
+       {P{"msg", R"(Paused, try later.\nBye)"}, P{"icon", "exclamation"}}},
+      {"one argument in the grammar, unquoted",
+       {"/ps=x.ps -doc=y"},
+       {P{"ps", "x.ps"}, P{"doc", "y"}}},
+      {"one argument with commas",
+       {"ps=/tmp/two.ps, sessionid=c3, printer=P"},
+       {P{"ps", "/tmp/two.ps"}, P{"sessionid", "c3"}, P{"printer", "P"}}},
+      {"one argument whose path has a blank", {"ps=/tmp/a b.ps"}, {P{"ps", "/tmp/a b.ps"}}},
+      {"one argument whose message has blanks and a comma",
+       {"msg=hello, dear world"},
+       {P{"msg", "hello, dear world"}}},
+      {"one argument ending in separators", {"msg=hello, "}, {P{"msg", "hello"}}},
+      {"shell-split, quotes removed",
+       {"ps=/tmp/a b.ps", "sessionid=7", "printer=P"},
        {P{"ps", "/tmp/a b.ps"}, P{"sessionid", "7"}, P{"printer", "P"}}},
-      {{"doc=Say \"hi\", ok", "-printer=P"},
-       R"(doc="Say ""hi"", ok" -printer=P)",
+      {"shell-split with the grammar's commas",
+       {"ps=/tmp/two.ps,", "sessionid=c3,", "printer=Nimbra_Creator"},
+       {P{"ps", "/tmp/two.ps"}, P{"sessionid", "c3"}, P{"printer", "Nimbra_Creator"}}},
+      {"shell-split message with a trailing comma",
+       {"msg=hello,", "icon=error"},
+       {P{"msg", "hello"}, P{"icon", "error"}}},
+      {"shell-split message that looks like items",
+       {"msg=Set x=1, y=2 now", "icon=error"},
+       {P{"msg", "Set x=1, y=2 now"}, P{"icon", "error"}}},
+      {"shell-split quotes inside a value",
+       {"doc=Say \"hi\", ok", "-printer=P"},
        {P{"doc", R"(Say "hi", ok)"}, P{"printer", "P"}}},
-      {{R"(msg=Line1\nLine2)", "icon=error"}, R"(msg=Line1\nLine2 icon=error)",
-       {P{"msg", R"(Line1\nLine2)"}, P{"icon", "error"}}},
-      // Arguments that are not name=value, and empty values, are left alone.
-      {{"debug", "doc="}, "debug doc=", {P{"debug", ""}, P{"doc", ""}}},
-      {{}, "", {}},
+      {"shell-split argument that kept its quotation marks",
+       {R"(ps="/a b.ps", doc="x")", "printer=P"},
+       {P{"ps", "/a b.ps"}, P{"doc", "x"}, P{"printer", "P"}}},
+      {"shell-split bare word and empty value", {"debug", "doc="}, {P{"debug", ""}, P{"doc", ""}}},
+      {"no arguments", {}, {}},
   };
   for (const auto& c : cases) {
-    std::vector<const char*> argv = {"gui"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    std::string line = JoinArguments(static_cast<int>(argv.size()), argv.data());
-    EXPECT_EQ(line, c.line);
-    EXPECT_EQ(Parsed(line), c.parsed) << line;
+    Pairs out;
+    const std::vector<std::string> args(c.args.begin(), c.args.end());
+    const DictionaryPtr params = ParseArguments(args);
+    for (const auto& e : *params) out.emplace_back(e.key, e.value.Text());
+    EXPECT_EQ(out, c.parsed) << c.how;
   }
+  // A name given twice fails also across arguments.
+  EXPECT_THROW(ParseArguments(std::vector<std::string>{std::string("ps=a.ps"), "-ps=b.ps"}), Error);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include "gui/driver/copy_to_destination.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -25,11 +24,11 @@ using delivery_test::DeliveryEnvironment;
 using delivery_test::EmptyLog;
 using delivery_test::FolderEntries;
 using delivery_test::PathExists;
-using test_support::ReadFileBytes;
 using delivery_test::ScopedTmpfs;
-using test_support::ScratchFolder;
 using delivery_test::UnwritableFolder;
 using delivery_test::WaitingUserInterface;
+using test_support::ReadFileBytes;
+using test_support::ScratchFolder;
 using test_support::WriteFileBytes;
 
 [[maybe_unused]] auto* const kEnvironment =
@@ -204,10 +203,8 @@ TEST_P(ImmediateFailureTest, MissingDestinationFolderFailsAtOnce) {
   EXPECT_FALSE(CopyToDestination(source, nowhere, c.silent, ui));
 
   EXPECT_EQ(CountLogLines(kLockLine), 0);
-  EXPECT_EQ(CountLogLines(std::string(kFailureLine) + source + " -> " + nowhere +
-                          "). Error 53: "),
+  EXPECT_EQ(CountLogLines(std::string(kFailureLine) + source + " -> " + nowhere + "). Error 53: "),
             1);
-  EXPECT_EQ(ui.processEvents, 0) << "no waiting";
   ASSERT_EQ(static_cast<int>(ui.messages.size()), c.questions);
   if (c.questions > 0) {
     EXPECT_EQ(ui.messages[0].text,
@@ -254,11 +251,13 @@ TEST_F(CopyToDestinationTest, DestinationThatBecomesWritableDuringTheRetriesIsCo
   if (!locked.Available()) GTEST_SKIP() << locked.SkipReason();
   // The lock goes away while the copy waits (the viewer is closed), well inside the real
   // 10-second window.
-  ui.onProcessEvents = [&] {
-    if (ui.processEvents == 4) locked.MakeWritable();
-  };
-
-  EXPECT_TRUE(CopyToDestination(source, destination, false, ui));
+  std::thread viewer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    locked.MakeWritable();
+  });
+  const bool copied = CopyToDestination(source, destination, false, ui);
+  viewer.join();
+  EXPECT_TRUE(copied);
 
   EXPECT_EQ(ReadFileBytes(destination), "%PDF-1.4 new document");
   EXPECT_GE(CountLogLines(kLockLine), 1);

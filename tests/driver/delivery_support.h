@@ -78,17 +78,11 @@ class UnwritableFolder {
   std::string skipReason_;
 };
 
-// The scripted user interface of the driver tests, plus a hook run at each event processing
-// (each step of a wait), which lets a test change the world while the code under test waits.
-// A second hook runs when a message is shown, before it is answered (the person acts first).
+// The scripted user interface of the driver tests, plus a hook that runs when a message is
+// shown, before it is answered (the person acts first).
 class WaitingUserInterface : public test::FakeUserInterface {
  public:
-  std::function<void()> onProcessEvents;
   std::function<void()> onShowMessage;
-  void ProcessEvents() override {
-    test::FakeUserInterface::ProcessEvents();
-    if (onProcessEvents) onProcessEvents();
-  }
   MessageResult ShowMessage(std::string_view text, MessageIcon icon, MessageButtons buttons,
                             bool setForeground) override {
     if (onShowMessage) onShowMessage();

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/user_interface/user_interface.h"
 #include "platform/dictionary.h"
-#include "platform/user_interface.h"
 
 namespace nimbra::test {
 
@@ -34,7 +34,7 @@ class FakeUserInterface : public UserInterface {
   std::vector<std::string> balloons;
   int settingsDialogs = 0;
   int saveAsDialogs = 0;
-  int processEvents = 0;
+  std::vector<std::string> progressFiles;  // the capture files the tray was told to watch
 
   bool DialogsAvailable() const override { return dialogsAvailable; }
   MessageResult ShowMessage(std::string_view text, MessageIcon icon, MessageButtons buttons,
@@ -47,7 +47,9 @@ class FakeUserInterface : public UserInterface {
   void HideTrayIcon() override { calls.push_back("HideTrayIcon"); }
   void ShowBalloonTip(std::string_view fileName, long pageCount) override;
   bool BalloonClosed() const override { return true; }
-  void ProcessEvents() override { ++processEvents; }
+  void SetProgressFile(std::string_view captureFile) override {
+    progressFiles.emplace_back(captureFile);
+  }
 };
 
 }  // namespace nimbra::test

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +16,10 @@
 #include "fake_user_interface_support.h"
 #include "gui/driver/job_context.h"
 #include "gui/driver/startup.h"
+#include "platform/registry.h"
 #include "sandbox_support.h"
+#include "settings/folders.h"
+#include "settings/script_engine.h"
 
 namespace nimbra {
 namespace {
@@ -32,8 +38,8 @@ bool Contains(const std::string& text, const std::string& part) {
 JobContext RunJob(const Sandbox& sandbox, FakeUserInterface& ui, Settings settings,
                   const std::string& sessionId = "job") {
   // "showpdf" is "ask" by default, which would put a question before everything else.
-  settings.insert(settings.begin(), {{"statusfile", sandbox.out + "/status.txt"},
-                                     {"showpdf", "no"}});
+  settings.insert(settings.begin(),
+                  {{"statusfile", sandbox.out + "/status.txt"}, {"showpdf", "no"}});
   sandbox.WriteSettings(settings);
   JobContext context;
   Startup(context,
@@ -77,9 +83,15 @@ TEST(MakePDF, CancelledOrWithoutOutputTheJobEndsQuietly) {
   };
   const std::vector<Case> cases = {
       {"per-job dialog cancelled", {{"showsettings", "always"}}, false, "", "User pressed cancel"},
-      {"Save As cancelled", {{"showsettings", "never"}, {"showsaveas", "always"}}, true, "",
+      {"Save As cancelled",
+       {{"showsettings", "never"}, {"showsaveas", "always"}},
+       true,
+       "",
        "No output specified"},
-      {"empty output", {{"showsettings", "never"}, {"output", ""}}, true, "",
+      {"empty output",
+       {{"showsettings", "never"}, {"output", ""}},
+       true,
+       "",
        "No output specified"},
   };
   for (const auto& c : cases) {
@@ -140,9 +152,9 @@ TEST(MakePDF, ProgressAndCompletionDisplay) {
       EXPECT_EQ(ui.tips[0], "Creating PDF Document...");
     }
     EXPECT_EQ(context.pageCount, 2);
-    EXPECT_TRUE(InOrder(LogMessages(sandbox, "job"),
-                        {"Show GUI", "Patch", "Header", "Parameters", "Ghostscript",
-                         "Write status file", "Finished"}));
+    EXPECT_TRUE(
+        InOrder(LogMessages(sandbox, "job"), {"Show GUI", "Patch", "Header", "Parameters",
+                                              "Ghostscript", "Write status file", "Finished"}));
   }
 }
 
@@ -164,17 +176,67 @@ TEST(MakePDF, FailedCopyAsksToRetryUnlessErrorsAreSuppressed) {
   EXPECT_TRUE(Contains(test::ReadStatusFile(sandbox.out + "/status.txt"), "  Errors=1\r\n"));
 }
 
+// A Ghostscript that ends with exit code 0 but writes no file; real Ghostscript always writes one,
+// so this one is a stand-in. It answers the version question like a current release.
+std::string SilentGhostscript(const Sandbox& sandbox) {
+  const std::string folder = sandbox.root + "/silent-gs";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/gs") << "#!/bin/sh\n"
+                                   "[ \"$1\" = --version ] && { echo 10.00.0; exit 0; }\n"
+                                   "exit 0\n";
+  std::filesystem::permissions(folder + "/gs", std::filesystem::perms::owner_all);
+  RegistryWriteValue(kSettingsRegistryKey, reg::kGhostscriptFolder, folder);
+  return folder;
+}
+
+TEST(MakePDF, GhostscriptWithoutAnOutputFileIsAFailedDelivery) {
+  struct Case {
+    const char* name;
+    Settings settings;
+  };
+  const std::vector<Case> cases = {
+      {"PDF", {{"output", "x.pdf"}}},
+      {"images, one file", {{"device", "png16m"}, {"output", "x.png"}}},
+      {"images, a file per page", {{"device", "png16m"}, {"output", "x-<pageno,3>.png"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sandbox sandbox;
+    SilentGhostscript(sandbox);
+    FakeUserInterface ui;
+    Settings settings = {{"showsettings", "never"},
+                         {"suppresserrors", "yes"},
+                         {"debug", "yes"},
+                         {"runonerror", "echo ran >> " + test::Quoted(sandbox.out + "/onerror")}};
+    for (auto [key, value] : c.settings) {
+      settings.emplace_back(key, key == "output" ? sandbox.out + "/" + value : value);
+    }
+    JobContext context = RunJob(sandbox, ui, settings);
+    EXPECT_EQ(ui.balloons.size(), 0u);
+    EXPECT_EQ(context.fileCount, 0);
+    EXPECT_TRUE(context.runOnErrorDone);
+    EXPECT_EQ(test::WaitForLines(sandbox.out + "/onerror", 1), 1);
+    EXPECT_TRUE(Contains(test::ReadStatusFile(sandbox.out + "/status.txt"), "  Errors=1\r\n"));
+    const auto lines = LogMessages(sandbox, "job");
+    for (const auto& line : lines)
+      EXPECT_EQ(line.rfind("Error handler.", 0), std::string::npos) << line;
+    EXPECT_TRUE(InOrder(lines, {"Ghostscript", "Write status file", "Finished"}));
+  }
+}
+
 TEST(MakePDF, FollowUpProgramsRunOnceWhenALaterStepFails) {
   Sandbox sandbox;
   FakeUserInterface ui;
   // The copy fails (run-on-error starts in the pipeline), then the after-print program cannot be
   // started (its folder is missing): the error handler must not start run-on-error again.
-  JobContext context = RunJob(
-      sandbox, ui,
-      {{"showsettings", "never"}, {"suppresserrors", "no"},
-       {"output", sandbox.out + "/missing/x.pdf"},
-       {"runonerror", "echo once >> " + test::Quoted(sandbox.out + "/onerror.txt")},
-       {"afterprintprogram", "true"}, {"afterprintprogramdir", sandbox.out + "/no-such-dir"}});
+  JobContext context =
+      RunJob(sandbox, ui,
+             {{"showsettings", "never"},
+              {"suppresserrors", "no"},
+              {"output", sandbox.out + "/missing/x.pdf"},
+              {"runonerror", "echo once >> " + test::Quoted(sandbox.out + "/onerror.txt")},
+              {"afterprintprogram", "true"},
+              {"afterprintprogramdir", sandbox.out + "/no-such-dir"}});
   ASSERT_EQ(ui.messages.size(), 2u);  // the retry question, then the error
   EXPECT_TRUE(Contains(ui.messages[1].text, "Error 1000: Error launching the command"))
       << ui.messages[1].text;
@@ -195,10 +257,13 @@ TEST(MakePDF, SuppressedErrorsAreStillReportedEverywhereButOnScreen) {
   FakeUserInterface ui;
   const std::string broken = sandbox.out + "/broken.ps";
   std::ofstream(broken) << "%!PS-Adobe-3.0\n%%Page: 1 1\nnosuchoperator\nshowpage\n";
-  sandbox.WriteSettings({{"showsettings", "never"}, {"showpdf", "no"}, {"suppresserrors", "Yes"},
-                         {"output", sandbox.out + "/x.pdf"},
-                         {"statusfile", sandbox.out + "/status.txt"},
-                         {"runonerror", "echo ran >> " + test::Quoted(sandbox.out + "/onerror.txt")}});
+  sandbox.WriteSettings(
+      {{"showsettings", "never"},
+       {"showpdf", "no"},
+       {"suppresserrors", "Yes"},
+       {"output", sandbox.out + "/x.pdf"},
+       {"statusfile", sandbox.out + "/status.txt"},
+       {"runonerror", "echo ran >> " + test::Quoted(sandbox.out + "/onerror.txt")}});
   JobContext context;
   Startup(context, "ps=\"" + broken + "\" sessionid=quiet printer=Nimbra_Creator", ui);
   EXPECT_TRUE(context.suppressErrors);
@@ -215,6 +280,52 @@ TEST(MakePDF, SuppressedErrorsAreStillReportedEverywhereButOnScreen) {
   EXPECT_TRUE(handlerLine);
 }
 
+// A script engine that rejects every macro file, as an engine does with code it cannot compile.
+class RejectingEngine : public ScriptEngine {
+ public:
+  void SetLanguage(std::string_view) override {}
+  void AddObject(std::string_view, DictionaryPtr) override {}
+  std::optional<ScriptError> AddCode(std::string_view) override {
+    return ScriptError{1002, "Syntax error", 1, 0, "x ="};
+  }
+  std::optional<std::string> Eval(std::string_view) override { return ""; }
+};
+
+TEST(MakePDF, AFailingMacroHonoursTheJobsSuppressErrorsAndDebug) {
+  for (bool suppress : {false, true}) {
+    SCOPED_TRACE(suppress ? "suppresserrors=yes debug=yes" : "defaults");
+    Sandbox sandbox;
+    std::filesystem::create_directories(sandbox.app + "/macros");
+    std::ofstream(sandbox.app + "/macros/broken.vbs") << "x =\r\n";
+    SetScriptEngineFactory([] { return std::make_unique<RejectingEngine>(); });
+    ResetScriptEngineForTesting();
+    FakeUserInterface ui;
+    Settings settings = {{"showsettings", "never"}, {"output", sandbox.out + "/<vbs:Title()>.pdf"}};
+    if (suppress) {
+      settings.emplace_back("suppresserrors", "yes");
+      settings.emplace_back("debug", "yes");
+    }
+    sandbox.WriteSettings(settings);
+    JobContext context;
+    Startup(context, "ps=\"" + kTwoPages + "\" sessionid=macro printer=Nimbra_Creator", ui);
+    SetScriptEngineFactory(nullptr);
+    ResetScriptEngineForTesting();
+
+    EXPECT_EQ(context.suppressErrors, suppress);
+    EXPECT_EQ(context.debugMode, suppress);
+    EXPECT_EQ(ui.messages.size(), suppress ? 0u : 1u);
+    if (!suppress && !ui.messages.empty()) {
+      EXPECT_TRUE(Contains(ui.messages[0].text, "broken.vbs")) << ui.messages[0].text;
+    }
+    // The error is logged either way; debug keeps the run's temporary files.
+    bool handlerLine = false;
+    for (const auto& line : LogMessages(sandbox, "macro")) {
+      handlerLine = handlerLine || line.rfind("Error handler. Error 1002: ", 0) == 0;
+    }
+    EXPECT_TRUE(handlerLine);
+  }
+}
+
 TEST(MakePDF, DebugMarkerKeepsFilesAndAnnouncesTheTemporaryFolder) {
   for (bool runonce : {false, true}) {
     SCOPED_TRACE(runonce ? "settings from a one-shot file" : "persistent settings");
@@ -222,7 +333,8 @@ TEST(MakePDF, DebugMarkerKeepsFilesAndAnnouncesTheTemporaryFolder) {
     std::ofstream(sandbox.app + "/debug.txt") << "";
     FakeUserInterface ui;
     ui.dialogsAvailable = false;
-    const Settings settings = {{"showsettings", "never"}, {"output", sandbox.out + "/x.pdf"},
+    const Settings settings = {{"showsettings", "never"},
+                               {"output", sandbox.out + "/x.pdf"},
                                {"statusfile", sandbox.out + "/status.txt"}};
     sandbox.WriteSettings(settings, test::kPrinter, runonce ? "runonce" : "settings");
     JobContext context;
@@ -270,9 +382,12 @@ TEST(MakePDF, AppendPassPutsTheNewPagesWhereTheSettingsSay) {
     Sandbox sandbox;
     FakeUserInterface ui;
     const std::string pdf = sandbox.out + "/merged.pdf";
-    RunJob(sandbox, ui, {{"showsettings", "never"}, {"output", pdf}, {"debug", "yes"},
-                         {"mergefile", " " + ExistingPdf(sandbox) + " "},
-                         {"mergeposition", c.position}});
+    RunJob(sandbox, ui,
+           {{"showsettings", "never"},
+            {"output", pdf},
+            {"debug", "yes"},
+            {"mergefile", " " + ExistingPdf(sandbox) + " "},
+            {"mergeposition", c.position}});
     EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
     EXPECT_EQ(test::PdfInfoField(pdf, "Pages"), "3");
     const std::string text = test::PdfText(pdf);
@@ -282,9 +397,9 @@ TEST(MakePDF, AppendPassPutsTheNewPagesWhereTheSettingsSay) {
       ASSERT_NE(found, std::string::npos) << part << " in " << text;
       at = found;
     }
-    EXPECT_TRUE(InOrder(LogMessages(sandbox, "job"),
-                        {"Ghostscript", "Merge parameters: " + sandbox.TempFolder() +
-                                            "/job_me_param.gs"}));
+    EXPECT_TRUE(
+        InOrder(LogMessages(sandbox, "job"),
+                {"Ghostscript", "Merge parameters: " + sandbox.TempFolder() + "/job_me_param.gs"}));
   }
 }
 
@@ -292,9 +407,13 @@ TEST(MakePDF, MissingMergeFileIsSkippedAndTheOutputStillEncrypted) {
   Sandbox sandbox;
   FakeUserInterface ui;
   const std::string pdf = sandbox.out + "/secret.pdf";
-  RunJob(sandbox, ui, {{"showsettings", "never"}, {"output", pdf}, {"debug", "yes"},
-                       {"mergefile", sandbox.out + "/missing.pdf"},
-                       {"ownerpassword", "owner"}, {"userpassword", "user"}});
+  RunJob(sandbox, ui,
+         {{"showsettings", "never"},
+          {"output", pdf},
+          {"debug", "yes"},
+          {"mergefile", sandbox.out + "/missing.pdf"},
+          {"ownerpassword", "owner"},
+          {"userpassword", "user"}});
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(test::PdfInfoField(pdf, "Pages"), "");  // does not open without a password
   EXPECT_EQ(test::PdfInfoField(pdf, "Pages", "owner"), "2");

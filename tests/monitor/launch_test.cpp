@@ -1,6 +1,7 @@
 // Starting gui: its place, its command line, waiting, messages and the user's environment.
-#include <gtest/gtest.h>
+#include "monitor/launch.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <functional>
 
-#include "monitor/launch.h"
 #include "monitor/monitor.h"
 #include "monitor/monitor_log.h"
 #include "monitor/user_account.h"
@@ -22,7 +22,9 @@ using namespace test;
 class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetLogFileNameForTesting(); }
-  std::string Record(const char* name) { return ReadAll(scratch_ / (std::string("record/") + name)); }
+  std::string Record(const char* name) {
+    return ReadAll(scratch_ / (std::string("record/") + name));
+  }
   bool WaitDone() { return WaitForOutput((scratch_ / "record/done").c_str(), 20000) == 1; }
 
   ScratchFolder scratch_;
@@ -76,7 +78,7 @@ TEST_F(LaunchTest, MessagesPassQuotesDoubledAndLineBreaksAsTheyAre) {
     int icon;
     const char* word;
   } icons[] = {{16, "error"}, {48, "exclamation"}, {64, "information"}, {32, "information"}};
-  for (auto& c : icons) EXPECT_EQ(IconWord(c.icon), c.word) << c.icon;
+  for (auto& c : icons) EXPECT_EQ(IconParameter(c.icon), c.word) << c.icon;
 }
 
 TEST_F(LaunchTest, AddAndConfigurePortShowTheirMessagesThroughGui) {

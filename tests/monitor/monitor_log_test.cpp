@@ -1,11 +1,11 @@
 // The monitor log, the debug marker and the work area with its file-system rules.
-#include <gtest/gtest.h>
+#include "monitor/monitor_log.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "monitor/monitor_log.h"
 #include "monitor/user_account.h"
 #include "monitor/work_area.h"
 #include "tests/monitor/monitor_support.h"
@@ -26,28 +26,29 @@ class MonitorLogTest : public ::testing::Test {
 TEST_F(MonitorLogTest, LogFolderWithoutSlashGetsPortLogAndItsParentsAreCreated) {
   registry_.SetLogFolder(scratch_ / "a/b/logs");
   ASSERT_TRUE(MakeLogFileName());
-  EXPECT_EQ(LogFileName(), scratch_ / "a/b/logs/port.log");
+  EXPECT_EQ(MonitorLogFileName(), scratch_ / "a/b/logs/port.log");
   EXPECT_TRUE(DebugLog("MyStartDocPort", "Start Doc", nullptr, true));
   EXPECT_TRUE(DebugLog("RunProcessAsUser", "Impersonate", "4"));
   EXPECT_TRUE(DebugLog(nullptr, "no category"));
   EXPECT_FALSE(DebugLog("X", nullptr));
-  EXPECT_EQ(ReadAll(LogFileName()),
+  EXPECT_EQ(ReadAll(MonitorLogFileName()),
             "[MyStartDocPort] Start Doc\n[RunProcessAsUser] Impersonate: 4\nno category\n");
   // The next job's first line empties the log.
   EXPECT_TRUE(DebugLog("MyStartDocPort", "Start Doc", nullptr, true));
-  EXPECT_EQ(ReadAll(LogFileName()), "[MyStartDocPort] Start Doc\n");
+  EXPECT_EQ(ReadAll(MonitorLogFileName()), "[MyStartDocPort] Start Doc\n");
 }
 
 TEST_F(MonitorLogTest, LinesBeforeTheFirstJobAreLost) {
-  EXPECT_EQ(LogFileName(), "");
+  EXPECT_EQ(MonitorLogFileName(), "");
   EXPECT_FALSE(DebugLog("IsDebug", "nothing yet"));
 }
 
-TEST_F(MonitorLogTest, DebugMarkerIsAFileOrAFolderInTheAppFolder) {
+TEST_F(MonitorLogTest, DebugMarkerIsAFileInTheAppFolder) {
   registry_.SetLogFolder(scratch_ / "logs");
   ASSERT_TRUE(MakeLogFileName());
   EXPECT_FALSE(IsDebug());  // no AppFolder
-  EXPECT_NE(ReadAll(LogFileName()).find("[IsDebug] Unable to read AppFolder setting from the registry"),
+  EXPECT_NE(ReadAll(MonitorLogFileName())
+                .find("[IsDebug] Unable to read AppFolder setting from the registry"),
             std::string::npos);
   ::mkdir((scratch_ / "app").c_str(), 0755);
   registry_.SetAppFolder(scratch_ / "app/");
@@ -55,9 +56,10 @@ TEST_F(MonitorLogTest, DebugMarkerIsAFileOrAFolderInTheAppFolder) {
   WriteAll(scratch_ / "app/debug.txt", "");
   EXPECT_TRUE(IsDebug());
   ::unlink((scratch_ / "app/debug.txt").c_str());
+  // The same rule as gui's: a folder of that name is not the marker.
   ::mkdir((scratch_ / "app/debug.txt").c_str(), 0755);
   registry_.SetAppFolder(scratch_ / "app");
-  EXPECT_TRUE(IsDebug());
+  EXPECT_FALSE(IsDebug());
 }
 
 TEST_F(MonitorLogTest, MakeDirectoriesCreatesMissingParents) {
@@ -107,7 +109,7 @@ TEST_F(UserWorkAreaTest, PlantedLinksAreNeverFollowed) {
   ASSERT_EQ(::link(victim.c_str(), (WorkArea() + "port.log").c_str()), 0);
 
   ASSERT_TRUE(MakeLogFileName());
-  EXPECT_EQ(LogFileName(), WorkArea() + "port.log");
+  EXPECT_EQ(MonitorLogFileName(), WorkArea() + "port.log");
   EXPECT_FALSE(DebugLog("MyStartDocPort", "Start Doc", nullptr, true));
 
   int fd = CreateSpoolFile(WorkArea() + "x_printer.ps");

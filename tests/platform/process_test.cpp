@@ -10,18 +10,17 @@
 #include <thread>
 
 #include "platform/error.h"
-#include "platform/event_pump.h"
 #include "platform/files.h"
+#include "tests/support/env_guard.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
-#include "tests/support/env_guard.h"
 
 namespace nimbra {
 namespace {
 
+using test_support::ReadFileBytes;
 using test_support::ScopedEnv;
 using test_support::ScratchFolder;
-using test_support::ReadFileBytes;
 using test_support::WriteFileBytes;
 
 // The state letter of /proc/<pid>/stat ('Z' for a zombie), or 0 when the process is gone.
@@ -45,7 +44,10 @@ bool WaitUntilReaped(pid_t pid) {
 TEST(RunCommand, CapturesTheExitCode) {
   ScratchFolder dir;
   const std::pair<const char*, int> cases[] = {
-      {"exit 0", 0}, {"exit 3", 3}, {"exit 255", 255}, {"false", 1},
+      {"exit 0", 0},
+      {"exit 3", 3},
+      {"exit 255", 255},
+      {"false", 1},
       {"kill -TERM $$", 128 + SIGTERM},  // ended by a signal, reported as the shell does
       {"no-such-program-here 2>/dev/null", 127},
   };
@@ -89,9 +91,8 @@ TEST(RunCommand, InheritsTheEnvironment) {
 // The shell must see each quoted text as exactly one word, unchanged.
 TEST(ShellQuote, TheShellReadsBackTheSameWord) {
   ScratchFolder dir;
-  const std::string texts[] = {"",       "plain",  "two words", "it's",   "'",
-                               "$HOME",  "`id`",   "a\\b",     "\"q\"",  "a; echo b",
-                               "*",      "line\nbreak"};
+  const std::string texts[] = {"",     "plain", "two words", "it's",      "'", "$HOME",
+                               "`id`", "a\\b",  "\"q\"",     "a; echo b", "*", "line\nbreak"};
   for (const std::string& text : texts) {
     RunResult r = RunCommand("printf %s " + ShellQuote(text) + " > word.txt", 10, dir.Path());
     EXPECT_EQ(r.exitCode, 0) << text;
@@ -124,15 +125,11 @@ TEST(RunCommand, TimeoutZeroReturnsAtOnceAndTheChildIsReapedLater) {
   EXPECT_TRUE(WaitUntilReaped(r.pid)) << "state " << ProcessState(r.pid);
 }
 
-TEST(RunCommand, WaitEndsAfterTheTimeoutLettingEventsRun) {
+TEST(RunCommand, WaitEndsAfterTheTimeout) {
   ScratchFolder dir;
-  int pumped = 0;
-  SetEventPump([&] { ++pumped; });
   RunResult r = RunCommand("exec sleep 30", 1, dir.Path());
-  SetEventPump(nullptr);
   EXPECT_TRUE(r.stillRunning);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_GT(pumped, 0);
   ::kill(r.pid, SIGKILL);
   EXPECT_TRUE(WaitUntilReaped(r.pid));
 }
@@ -164,8 +161,8 @@ class ShellOpenTest : public ::testing::Test {
       GTEST_SKIP() << "xdg-open is not installed";
     }
     // No desktop and no display: xdg-open uses its generic way, which ends with $BROWSER.
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP",
-                             "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"}) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+                             "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"}) {
       env_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
     }
     recorder_ = dir_ / "recorder.sh";

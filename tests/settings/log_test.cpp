@@ -7,15 +7,15 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/event_pump.h"
-#include "platform/system_info.h"
 #include "file_bytes_support.h"
-#include "tests/support/scratch_folder.h"
-#include "tests/support/env_guard.h"
+#include "platform/error.h"
+#include "platform/system_info.h"
 #include "settings/folders.h"
+#include "tests/support/env_guard.h"
+#include "tests/support/scratch_folder.h"
 
 namespace nimbra {
 namespace {
@@ -34,7 +34,6 @@ class LogTest : public ::testing::Test {
     SetLogSessionId("0f8fad5b-d9cb-469f-a165-70867728950e");
   }
   void TearDown() override {
-    SetEventPump(nullptr);
     ResetLogStateForTesting();
     ResetFolderCacheForTesting();
   }
@@ -119,8 +118,6 @@ TEST_F(LogTest, ResetLogFailureCarriesTheSystemsNumber) {
 
 TEST_F(LogTest, UnwritableLogRaisesAfterRetrying) {
   SetLogOpenTimeoutForTesting(std::chrono::milliseconds(350));
-  int pumped = 0;
-  SetEventPump([&] { ++pumped; });
   std::filesystem::create_directories(LogFileName());
 
   const auto start = std::chrono::steady_clock::now();
@@ -134,25 +131,23 @@ TEST_F(LogTest, UnwritableLogRaisesAfterRetrying) {
   }
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(350));
-  EXPECT_GE(pumped, 3);  // events ran between the attempts
 
-  pumped = 0;
   SetLogOpenTimeoutForTesting(std::chrono::milliseconds(0));
   EXPECT_FALSE(TryWriteLog("the error handler's own line"));
-  EXPECT_GE(pumped, 1);
 }
 
 TEST_F(LogTest, OpenRetrySucceedsOnceTheLogIsFree) {
   SetLogOpenTimeoutForTesting(std::chrono::milliseconds(5000));
   std::filesystem::create_directories(LogFileName());
-  int pumped = 0;
   const std::string blocker = LogFileName();
-  // The third attempt finds the file free: the line is written, no error.
-  SetEventPump([&] {
-    if (++pumped == 3) std::filesystem::remove(blocker);
+  // The folder in the log's place goes away while the writer retries: the line is written.
+  std::thread editor([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::filesystem::remove(blocker);
   });
-  EXPECT_TRUE(TryWriteLog("after the wait"));
-  EXPECT_EQ(pumped, 3);
+  const bool written = TryWriteLog("after the wait");
+  editor.join();
+  EXPECT_TRUE(written);
   EXPECT_NE(ReadFileBytes(LogFileName()).find(": after the wait\r\n"), std::string::npos);
 }
 

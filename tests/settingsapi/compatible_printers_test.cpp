@@ -168,16 +168,17 @@ TEST_F(CompatiblePrintersTest, InstanceAddressesItsLastPrinterOrTheProductQueueW
   struct Case {
     std::string instance;
     std::string printer;
+    std::string file;
   } cases[] = {
-      {"INVOICES", "B_[invoices]"},
-      {"Pay:roll", "Nimbra_Creator_[Pay:roll]"},
+      {"INVOICES", "B_[invoices]", "runonce-INVOICES.ini"},
+      // Encoded as gui looks for it; a "/" cannot lead out of the data folder.
+      {"Pay:roll/../x", "Nimbra_Creator_[Pay:roll/../x]", "runonce-Pay%3Aroll%2F..%2Fx.ini"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.instance);
     settings.Call("SetPrinterInstance", {Text(c.instance)});
     EXPECT_EQ(settings.Call("GetPrinterName"), c.printer);
-    // The instance goes into the file name as given.
-    EXPECT_EQ(settings.Call("GetSettingsFileName"), DataFolder() + "/runonce-" + c.instance + ".ini");
+    EXPECT_EQ(settings.Call("GetSettingsFileName"), DataFolder() + "/" + c.file);
   }
   settings.Call("SetPrinterName", {Text("A_[Invoices]")});
   EXPECT_EQ(settings.Call("GetSettingsFileName", {Flag(false)}),

@@ -10,6 +10,7 @@
 #include "settings/settings_store.h"
 #include "settingsapi/pdf_printer_settings.h"
 #include "tests/settings/settings_test_env_support.h"
+#include "tests/support/env_guard.h"
 #include "tests/support/error_of.h"
 
 namespace nimbra {
@@ -73,6 +74,21 @@ TEST_F(PdfPrinterSettingsTest, KeysAreReadAndWrittenInTheirOwnCaseAndGuiReadsThe
   EXPECT_EQ(job->Item("author"), "Ann");
   EXPECT_TRUE(job->Exists("title"));
   EXPECT_EQ(job->Item("title"), "");
+}
+
+// An instance's one-shot file is the one gui moves to the instance's printer and then uses.
+TEST_F(PdfPrinterSettingsTest, InstanceFileIsTheOneTheNextJobOfItsPrinterUses) {
+  test_support::ScopedEnv noSpooler("CUPS_SERVER", env_.Root() + "/no-spooler.sock");
+  settings_.SetPrinterInstance("Pay:roll");
+  EXPECT_EQ(settings_.GetPrinterName(), "Nimbra_Creator_[Pay:roll]");
+  settings_.SetValue("output", "/srv/pay.pdf");
+  settings_.WriteSettings();
+  MigrateSettingsFiles("Nimbra_Creator_[Pay:roll]");
+  std::string fileName;
+  bool runonceUsed = false;
+  const DictionaryPtr job = LoadConfig("Nimbra_Creator_[Pay:roll]", false, fileName, &runonceUsed);
+  EXPECT_TRUE(runonceUsed);
+  EXPECT_EQ(job->Item("output"), "/srv/pay.pdf");
 }
 
 TEST_F(PdfPrinterSettingsTest, LoadReplacesEarlierValuesAndValuesSetAfterItAreWritten) {

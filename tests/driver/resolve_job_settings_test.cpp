@@ -1,6 +1,6 @@
 // The settings step of a job: which dialogs are shown, what the Save As and per-job dialog
 // results do to the settings, the remembered file and folder names, and the headless run.
-#include "settings/resolve_job_settings.h"
+#include "gui/driver/resolve_job_settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include "scripted_settings_ui_support.h"
 #include "settings/script_engine.h"
 #include "settings/settings_store.h"
-#include "settings_test_env_support.h"
+#include "tests/settings/settings_test_env_support.h"
 
 namespace nimbra {
 namespace {

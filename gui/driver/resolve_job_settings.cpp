@@ -1,7 +1,7 @@
-#include "settings/resolve_job_settings.h"
+#include "gui/driver/resolve_job_settings.h"
 
+#include "gui/user_interface/user_interface.h"
 #include "platform/files.h"
-#include "platform/user_interface.h"
 #include "settings/localisation.h"
 #include "settings/macros.h"
 #include "settings/settings_keys.h"

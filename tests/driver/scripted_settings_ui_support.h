@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/user_interface/user_interface.h"
 #include "platform/dictionary.h"
-#include "platform/user_interface.h"
 
 namespace nimbra::test {
 
@@ -49,7 +49,7 @@ class ScriptedSettingsUi : public UserInterface {
   void HideTrayIcon() override {}
   void ShowBalloonTip(std::string_view, long) override {}
   bool BalloonClosed() const override { return true; }
-  void ProcessEvents() override {}
+  void SetProgressFile(std::string_view) override {}
 };
 
 }  // namespace nimbra::test
