@@ -284,8 +284,8 @@ void Job::Render() {
   context_.pageCount = ReadPageCount(paramsCapture_);
   RemoveCaptureFile(paramsCapture_);
   // An empty job (or one that paints no page) would otherwise give a blank page reported as
-  // a success.
-  if (context_.pageCount == 0) {
+  // a success. (A run that wrote no document at all is a failed delivery further on.)
+  if (context_.pageCount == 0 && PathExists(printerPdf)) {
     throw Error(err::kNoPages, "The print job has no pages: its document draws none.", "MakePDF");
   }
 }
