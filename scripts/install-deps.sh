@@ -10,7 +10,7 @@ PACKAGES="
   qt6-base-dev qt6-base-dev-tools libqt6svg6
   libfontconfig-dev fontconfig fonts-liberation fonts-dejavu-core
   libqpdf-dev qpdf poppler-utils
-  xdg-utils xdg-user-dirs
+  xdg-utils xdg-user-dirs desktop-file-utils
   passwd procps coreutils util-linux locales
   python3
 "

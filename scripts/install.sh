@@ -2,12 +2,14 @@
 # Installs Nimbra Creator from a build folder (default build/release, built first when missing)
 # and makes it a printer of this machine's CUPS. Run as root.
 #
-#   - cmake --install: gui and its data into the application folder, the monitor library
-#     libtvpdf29.so beside it, the backend tvpdf29 into CUPS's backend folder (root, mode 0700,
-#     so CUPS runs it as root), the settings library libtvCfg.so and the tool config in the
-#     application folder (config also on PATH as nimbra-creator-config), the C interface
-#     libnimbra-objects with its header and pkg-config file, the Python module nimbra_creator,
-#     and the registry file when there is none;
+#   - cmake --install: gui and its data (labels.txt with the help texts, the PDF/A definition)
+#     into the application folder, the monitor library libtvpdf29.so beside it, the backend
+#     tvpdf29 into CUPS's backend folder (root, mode 0700, so CUPS runs it as root), the
+#     settings library libtvCfg.so and the tool config in the application folder (config also
+#     on PATH as nimbra-creator-config), the C interface libnimbra-objects with its header and
+#     pkg-config file, the Python module nimbra_creator, the menu entry
+#     nimbra-creator-options.desktop with the icon nimbra-creator.svg into the shared data
+#     folder (<prefix>/share), and the registry file when there is none;
 #   - the registry values AppFolder and the port "1" = "TVPDF29" are (re)written, and the
 #     settings library registers its class (ProgID tvpdf29.PDFPrinterSettings);
 #   - the spool folder /var/spool/nimbra-creator (root, mode 0711) is made: below it the backend
@@ -58,6 +60,14 @@ set_registry_value 'HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Mo
 # The C interface lives in the system's library folder; the loader's cache learns of it.
 ldconfig
 
+# The menu entry of the options dialog and the icon: the desktop's caches are refreshed where
+# the tools exist (a desktop finds the new files on its next scan anyway).
+datadir=$(cache_value CMAKE_INSTALL_PREFIX)/share
+command -v update-desktop-database >/dev/null 2>&1 &&
+  update-desktop-database -q "$datadir/applications" 2>/dev/null || true
+command -v gtk-update-icon-cache >/dev/null 2>&1 &&
+  gtk-update-icon-cache -q -t "$datadir/icons/hicolor" 2>/dev/null || true
+
 chown root:root "$backend_dir/tvpdf29"
 chmod 0700 "$backend_dir/tvpdf29"
 
@@ -84,3 +94,4 @@ cupsaccept Nimbra_Creator
 
 echo "Installed: gui, libtvpdf29.so, libtvCfg.so and config in $app, the backend in $backend_dir/tvpdf29,"
 echo "the registry in $registry, and the CUPS queue Nimbra_Creator (tvpdf29:/TVPDF29)."
+echo "Menu entry: $datadir/applications/nimbra-creator-options.desktop."

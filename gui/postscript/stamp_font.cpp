@@ -1,10 +1,8 @@
-#include <fontconfig/fontconfig.h>
-
 #include <cctype>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "gui/postscript/fontconfig_handles.h"
 #include "gui/postscript/stamp.h"
 #include "platform/files.h"
 #include "settings/folders.h"
@@ -42,16 +40,6 @@ constexpr KnownFontFile kKnownFontFiles[] = {
     {"trebuc", "Trebuchet MS", ""},       {"segoeui", "Segoe UI", ""},
 };
 
-struct PatternDeleter {
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
-};
-struct FontSetDeleter {
-  void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
-};
-struct ObjectSetDeleter {
-  void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
-};
-
 std::string FileOf(FcPattern* font) {
   FcChar8* file = nullptr;
   if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || file == nullptr) return {};
@@ -60,9 +48,9 @@ std::string FileOf(FcPattern* font) {
 
 // A font file of fontconfig whose file name equals `fileName` ignoring case.
 std::string FindFontFile(std::string_view fileName) {
-  std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
-  std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(FC_FILE, nullptr));
-  std::unique_ptr<FcFontSet, FontSetDeleter> fonts(FcFontList(nullptr, pattern.get(), objects.get()));
+  FcPatternPtr pattern(FcPatternCreate());
+  FcObjectSetPtr objects(FcObjectSetBuild(FC_FILE, nullptr));
+  FcFontSetPtr fonts(FcFontList(nullptr, pattern.get(), objects.get()));
   if (!fonts) return {};
   const std::string wanted = Lower(fileName);
   for (int i = 0; i < fonts->nfont; ++i) {
@@ -84,7 +72,7 @@ std::string MatchFamily(std::string_view fileName) {
       style = known.style;
     }
   }
-  std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
+  FcPatternPtr pattern(FcPatternCreate());
   FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   if (!style.empty()) {
     FcPatternAddString(pattern.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(style.c_str()));
@@ -94,7 +82,7 @@ std::string MatchFamily(std::string_view fileName) {
   FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
   FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
-  std::unique_ptr<FcPattern, PatternDeleter> match(FcFontMatch(nullptr, pattern.get(), &result));
+  FcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
   if (!match || result != FcResultMatch) return {};
   return FileOf(match.get());
 }

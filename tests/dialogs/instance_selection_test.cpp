@@ -1,0 +1,32 @@
+// Choosing the printer whose options are edited: asked only when there is a choice.
+#include <gtest/gtest.h>
+
+#include "gui/dialogs/instance_selection.h"
+
+namespace nimbra {
+namespace {
+
+TEST(InstanceSelection, AsksOnlyWhenSeveralPrintersAreOnThePort) {
+  std::vector<std::vector<std::string>> asked;
+  std::string answer;
+  const PrinterPicker pick = [&](const std::vector<std::string>& names) {
+    asked.push_back(names);
+    return answer;
+  };
+  EXPECT_EQ(SelectPrinter({}, pick), "");
+  EXPECT_EQ(SelectPrinter({"Nimbra_Creator"}, pick), "Nimbra_Creator");
+  EXPECT_TRUE(asked.empty());
+
+  answer = "Nimbra_Creator_[Invoices]";
+  EXPECT_EQ(SelectPrinter({"Nimbra_Creator_[Invoices]", "Nimbra_Creator", "Archive"}, pick),
+            "Nimbra_Creator_[Invoices]");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (std::vector<std::string>{"Archive", "Nimbra_Creator",
+                                                "Nimbra_Creator_[Invoices]"}));
+  // Cancelled: no printer.
+  answer.clear();
+  EXPECT_EQ(SelectPrinter({"A", "B"}, pick), "");
+}
+
+}  // namespace
+}  // namespace nimbra
