@@ -12,7 +12,7 @@ build=${1:-$top/build/release}
 runs=${2:-5}
 pages=36
 backend="$build/monitor/backend/tvpdf29"
-gui="$build/gui/driver/gui"
+gui="$build/gui/ui/gui"
 for f in "$backend" "$gui"; do
   [ -x "$f" ] || { echo "missing $f: build first (scripts/build.sh $build)" >&2; exit 1; }
 done

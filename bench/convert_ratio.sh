@@ -11,7 +11,7 @@
 # The bare run uses a parameter file written by the same code as gui's rendering pass
 # (bench/write_pdf_parameters), so device and options are the same; gui's run has in addition
 # its own work: settings, PostScript patching, the header (page reports, document information)
-# and the document information step after Ghostscript.
+# and the delivery of the PDF to its destination.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +19,7 @@ build=$(cd "${1:-$top/build/release}" && pwd)
 pages=${PAGES:-150}
 runs=${RUNS:-5}
 big_mb=${BIG_MB:-500}
-gui=$build/gui/driver/gui
+gui=$build/gui/ui/gui
 writer=$build/bench/write_pdf_parameters
 for program in "$gui" "$writer"; do
   if [ ! -x "$program" ]; then
@@ -162,7 +162,7 @@ bare_median=$(printf '%s\n' "${bare_times[@]}" | median)
 gui_median=$(printf '%s\n' "${gui_times[@]}" | median)
 echo "Bare Ghostscript: median ${bare_median} s (runs: ${bare_times[*]})"
 echo "gui job mode:     median ${gui_median} s (runs: ${gui_times[*]})"
-awk -v g="$gui_median" -v b="$bare_median" 'BEGIN { printf "Ratio gui / bare: %.3f (target: at most 1.10)\n", g / b }'
+awk -v g="$gui_median" -v b="$bare_median" 'BEGIN { printf "Ratio gui / bare: %.3f (target: at most 1.05)\n", g / b }'
 
 read -r small_peak _ < <(peak_gui "$document")
 echo "gui peak memory: $(megabytes "$small_peak") MB with the $doc_mb MB document"

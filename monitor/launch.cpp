@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <linux/close_range.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +45,7 @@ std::vector<char*> CStrings(std::vector<std::string>& texts) {
 
 [[noreturn]] void StartChild(const char* program, char* const argv[], char* const envp[],
                              const char* folder, bool switchUser, const UserAccount& user,
-                             const std::vector<gid_t>& groups, int errorPipe) {
+                             const std::vector<gid_t>& groups, mode_t fileMask, int errorPipe) {
   // Signals as a fresh program expects them (CUPS blocks or ignores some in its backends).
   sigset_t none;
   sigemptyset(&none);
@@ -70,6 +71,8 @@ std::vector<char*> CStrings(std::vector<std::string>& texts) {
     if (user.uid != 0 && (::setuid(0) == 0 || ::geteuid() == 0)) ChildFail(errorPipe, EPERM);
   }
   if (::chdir(folder) != 0 && ::chdir("/") != 0) ChildFail(errorPipe, errno);
+  // The user's documents get the mode the user's own programs give them, not cupsd's 077.
+  ::umask(fileMask);
   ::execve(program, argv, envp);
   ChildFail(errorPipe, errno);
 }
@@ -149,6 +152,7 @@ bool RunProcessAsUser(const CommandLine& commandLine, long waitMs) {
   std::vector<char*> argv = CStrings(arguments);
   std::vector<char*> envp = CStrings(environment);
   const std::string folder = user.home.empty() ? "/" : user.home;
+  const mode_t fileMask = LoginUmask();
   Progress("3");
 
   int errorPipe[2];
@@ -173,7 +177,7 @@ bool RunProcessAsUser(const CommandLine& commandLine, long waitMs) {
         ::setpgid(0, 0);
       }
       StartChild(commandLine.program.c_str(), argv.data(), envp.data(), folder.c_str(), switchUser,
-                 user, groups, errorPipe[1]);
+                 user, groups, fileMask, errorPipe[1]);
     }
     if (pid < 0) error = errno;
     ::close(errorPipe[1]);

@@ -223,3 +223,26 @@ std::optional<std::string> EnvironmentValue(const std::vector<std::string>& bloc
 }
 
 }  // namespace nimbra
+
+namespace nimbra {
+
+mode_t LoginUmask(const std::string& loginDefs) {
+  constexpr mode_t kUsual = 022;
+  std::ifstream file(loginDefs);
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream words(line);
+    std::string key, value, rest;
+    if (!(words >> key) || key != "UMASK") continue;
+    // A value that is not a plain octal mask is not guessed at.
+    if (!(words >> value) || value.size() > 4 ||
+        value.find_first_not_of("01234567") != std::string::npos) {
+      return kUsual;
+    }
+    if (words >> rest && rest[0] != '#') return kUsual;
+    return static_cast<mode_t>(std::stoul(value, nullptr, 8)) & 0777;
+  }
+  return kUsual;
+}
+
+}  // namespace nimbra

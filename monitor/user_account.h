@@ -73,6 +73,11 @@ std::vector<std::string> UserEnvironmentBlock(const UserAccount& user);
 // except in tests.
 std::vector<std::string> SessionEnvironment(uid_t uid, const std::string& procRoot = "/proc");
 
+// The file-creation mask gui runs with, as a login of the user would get it: the UMASK of the
+// system's login definitions (`loginDefs`, /etc/login.defs except in tests), else 022. cupsd
+// gives its backends a mask of 077, which would make every delivered document private.
+mode_t LoginUmask(const std::string& loginDefs = "/etc/login.defs");
+
 // The value of `name` in an environment block; nullopt when absent. Names compare exactly.
 std::optional<std::string> EnvironmentValue(const std::vector<std::string>& block,
                                             std::string_view name);

@@ -9,13 +9,17 @@
 #     on PATH as nimbra-creator-config), the C interface libnimbra-objects with its header and
 #     pkg-config file, the Python module nimbra_creator, the menu entry
 #     nimbra-creator-options.desktop with the icon nimbra-creator.svg into the shared data
-#     folder (<prefix>/share), and the registry file when there is none;
+#     folder (<prefix>/share), the queue's filter nimbra-pdftops into CUPS's filter folder and
+#     its printer description nimbra-creator.ppd into the application folder, and the registry
+#     file when there is none;
 #   - the registry values AppFolder and the port "1" = "TVPDF29" are (re)written, and the
 #     settings library registers its class (ProgID tvpdf29.PDFPrinterSettings);
 #   - the spool folder /var/spool/nimbra-creator (root, mode 0711) is made: below it the backend
 #     makes one private folder per user, the work area no other user can take or redirect;
 #   - CUPS is started when it is not running, and the queue Nimbra_Creator is created with the
-#     device URI tvpdf29:/TVPDF29 and CUPS's generic PostScript driver.
+#     device URI tvpdf29:/TVPDF29 and that description, its default paper set to the machine's
+#     paper size (/etc/papersize). PDF from applications reaches the printer as PostScript with
+#     real fonts and every page at its own size (docs/print-road.md).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/release}
@@ -35,6 +39,7 @@ app=$(cache_value NIMBRA_APP_FOLDER)
 # staged ones of the tests too).
 cp "$build/install_manifest.txt" "$app/installed-files.txt"
 backend_dir=$(cache_value NIMBRA_CUPS_BACKEND_DIR)
+filter_dir=$(cache_value NIMBRA_CUPS_FILTER_DIR)
 
 # Sets one string value in the registry file, keeping everything else (atomic replace).
 set_registry_value() {
@@ -70,6 +75,8 @@ command -v gtk-update-icon-cache >/dev/null 2>&1 &&
 
 chown root:root "$backend_dir/tvpdf29"
 chmod 0700 "$backend_dir/tvpdf29"
+chown root:root "$filter_dir/nimbra-pdftops"
+chmod 0755 "$filter_dir/nimbra-pdftops"
 
 # The work areas: root's folder, searchable but neither writable nor listable by others.
 spool=/var/spool/nimbra-creator
@@ -87,8 +94,10 @@ if ! lpstat -r 2>/dev/null | grep -q "scheduler is running"; then
     sleep 0.1
   done
 fi
-lpadmin -p Nimbra_Creator -v tvpdf29:/TVPDF29 -m drv:///sample.drv/generic.ppd \
-  -D "Nimbra Creator" -E 2>/dev/null
+ppd=$(mktemp /tmp/nimbra-creator-ppd-XXXXXX)
+trap 'rm -f "$ppd"' EXIT
+"$top/scripts/queue-ppd.sh" "$app/nimbra-creator.ppd" "$ppd"
+lpadmin -p Nimbra_Creator -v tvpdf29:/TVPDF29 -P "$ppd" -D "Nimbra Creator" -E 2>/dev/null
 cupsenable Nimbra_Creator
 cupsaccept Nimbra_Creator
 

@@ -9,6 +9,7 @@
 
 #include "gui/driver/cleanup.h"
 #include "gui/driver/copy_to_destination.h"
+#include "gui/driver/move_to_destination.h"
 #include "gui/driver/page_number.h"
 #include "gui/driver/resolve_job_settings.h"
 #include "gui/driver/run_program.h"
@@ -310,17 +311,20 @@ void Job::Append() {
   RemoveCaptureFile(mergeCapture);
 }
 
-// Ghostscript drops document information it cannot represent (non-ASCII text in PDF/A, entries
-// overridden by the document's own comments): set it in the finished PDF. Ghostscript may also
-// end without an error and without the file (a device that wrote nowhere): then there is
-// nothing to complete or convert, and the delivery fails.
+// Ghostscript writes the document information of the pdfmark that follows the document, which
+// wins over the document's own comments. It is set in the finished PDF only where Ghostscript
+// cannot be given all of it: PDF/A (text beyond ASCII is left out of the PostScript, and the
+// PDF/A definition sets a title of its own) and an appended document (the other PDF's
+// information comes along); elsewhere a second parse of every PDF would change nothing.
+// Ghostscript may also end without an error and without the file (a device that wrote
+// nowhere): then there is nothing to complete or convert, and the delivery fails.
 void Job::CompleteDocumentInformation() {
   haveResult_ = IsRegularFile(currentResult_);
   if (!haveResult_) {
     WriteLog("Ghostscript made no output file " + currentResult_);
     return;
   }
-  if (imageOutput_) return;
+  if (imageOutput_ || !(PdfaEnabled(*settings_) || appendPass_)) return;
   Step("Write document information", "Document information");
   ApplyDocumentInfo(currentResult_, *settings_);
 }
@@ -366,7 +370,9 @@ void Job::Deliver() {
     if (!failed_) context_.fileCount = 1;
   } else {
     stepLabel_ += " source=" + currentResult_ + ", destination=" + outputName_;
-    failed_ = !CopyToDestination(currentResult_, outputName_, silent, ui_);
+    // Renamed into place where it can be (the file stays for inspection in debug mode).
+    const bool moved = !IsDebugMode() && MoveToDestination(currentResult_, outputName_);
+    failed_ = !moved && !CopyToDestination(currentResult_, outputName_, silent, ui_);
     if (!failed_) context_.fileCount = 1;
   }
 }

@@ -62,7 +62,8 @@ void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui,
   // Without a display no dialog can be shown: the job runs as if both were "never".
   const bool dialogs = ui.DialogsAvailable();
   const bool askSaveAs = dialogs && AskSaveAs(settings);
-  const bool showDialog = dialogs && KeywordSetting(settings, "showsettings") != "never";
+  const bool showDialog =
+      ui.JobSettingsDialogAvailable() && KeywordSetting(settings, "showsettings") != "never";
 
   if (showDialog || askSaveAs) {
     if (YesSetting(settings, "rememberlastfilename", FlagTrim::kYes)) {

@@ -4,8 +4,14 @@
 
 namespace nimbra {
 
-std::string PageDrawingCall(bool stampUnderPage) {
-  return std::string(stampUnderPage ? "true" : "false") + " userdict /NimbraDrawPage get exec";
+std::string PageDrawingCall(bool stampUnderPage, bool blendStamp) {
+  return std::string(stampUnderPage ? "true" : "false") + (blendStamp ? " true" : " false") +
+         " userdict /NimbraDrawPage get exec";
+}
+
+bool BlendsStampUnderPage(std::string_view creatorLine) {
+  return creatorLine.starts_with("%%Creator:") &&
+         creatorLine.find("(ps2write)") != std::string_view::npos;
 }
 
 // Page reporting: pdfwrite and the printer drivers print no page markers, so the EndPage
@@ -35,12 +41,15 @@ std::string PageDrawingCall(bool stampUnderPage) {
 // erased page and stays in the PDF, hidden, doubling the stamp's text for search and copy. The
 // set-up calls the stamp only for pages that end (showpage, copypage).
 //
-// The stamp under the page: pages that CUPS delivers as one opaque full-page image would hide
-// anything drawn before them. So the stamp is painted when the page ends, with the Multiply blend
-// mode: white shows the stamp's colour, and the page's own ink stays as dark as it was, as if the
-// stamp lay under it. PDF/A-1 allows no transparency; there the stamp is drawn before the page.
-// (pdfwrite then warns once per run that it reserved a page object it did not need; the PDF is
-// sound.)
+// The stamp under the page is drawn before the page's content, so the page's own drawing covers
+// it where it is opaque (a filled area, a photo) and it shows on blank paper. Documents made by
+// Ghostscript's ps2write (CUPS's PDF renderer for queues with other printer descriptions) draw a
+// page with transparency as one opaque full-page image, which would hide it altogether; for
+// those the patched file asks for the stamp to be painted when the page ends, with the Multiply
+// blend mode: white shows the stamp's colour and the page's ink stays as dark as it was (colour
+// fills are tinted by it). PDF/A-1 allows no transparency; there the stamp is always drawn before
+// the page. (pdfwrite then warns once per run that it reserved a page object it did not need;
+// the PDF is sound.)
 std::string MakePageSetupProgram() {
   return
       "% Page set-up: report every page, draw the backgrounds and stamps named for a page\r\n"
@@ -52,12 +61,13 @@ std::string MakePageSetupProgram() {
       "NimbraPage /background null put\r\n"
       "NimbraPage /handleerror errordict /handleerror get put\r\n"
       "NimbraPage /stamp false put\r\n"
-      "NimbraPage /multiply\r\n"
+      "NimbraPage /blend false put\r\n"
+      "NimbraPage /canblend\r\n"
       "  systemdict /PDFA known { PDFA dup true eq exch 1 eq or not } { true } ifelse\r\n"
       "  /.setblendmode where { pop } { pop false } ifelse\r\n"
       "  userdict /stamp known and put\r\n"
       "% the stamp begins with initgraphics, which resets the blend mode: set it again after that\r\n"
-      "NimbraPage /multiplystamp NimbraPage /multiply get {\r\n"
+      "NimbraPage /multiplystamp NimbraPage /canblend get {\r\n"
       "  [ /stamp load {\r\n"
       "    dup /initgraphics load eq { pop /initgraphics load /Multiply /.setblendmode load } if\r\n"
       "  } forall ] cvx\r\n"
@@ -91,11 +101,12 @@ std::string MakePageSetupProgram() {
       "} bind put\r\n"
       "NimbraPage /draw {\r\n"
       "  NimbraPage /drawbackground get exec\r\n"
-      "  NimbraPage /stamp get NimbraPage /multiply get not and {\r\n"
+      "  NimbraPage /stamp get NimbraPage /blend get not and {\r\n"
       "    NimbraPage /drawstamp get exec\r\n"
       "  } if\r\n"
       "} bind put\r\n"
       "userdict /NimbraDrawPage {\r\n"
+      "  NimbraPage /canblend get and NimbraPage /blend 3 -1 roll put\r\n"
       "  NimbraPage /stamp 3 -1 roll put\r\n"
       "  NimbraPage /background 3 -1 roll put\r\n"
       "  NimbraPage /named NimbraPage /current get exec put\r\n"
@@ -121,7 +132,7 @@ std::string MakePageSetupProgram() {
       "<<\r\n"
       "  /EndPage [ NimbraPage /endpage get /exec load {\r\n"
       "    dup {\r\n"
-      "      NimbraPage /isnamed get exec NimbraPage /stamp get and NimbraPage /multiply get and {\r\n"
+      "      NimbraPage /isnamed get exec NimbraPage /stamp get and NimbraPage /blend get and {\r\n"
       "        gsave NimbraPage /multiplystamp get exec grestore\r\n"
       "      } if\r\n"
       "      NimbraPageCount /pages 2 copy get 1 add put\r\n"

@@ -76,6 +76,7 @@ void PatchPostScriptFile(const Dictionary& jobSettings, const std::string& epsPa
   // let the rest run as PostScript.
   const std::string title = "%%Title: " + DocumentInfoText(jobSettings.Item("title"));
   const std::string author = "%%For: " + DocumentInfoText(jobSettings.Item("author"));
+  bool blendStamp = false;
   std::int64_t pageCounter = 0;
   std::string line;
   std::string ending;
@@ -87,6 +88,7 @@ void PatchPostScriptFile(const Dictionary& jobSettings, const std::string& epsPa
       output.Write(ending);
       continue;
     }
+    if (pageCounter == 0 && BlendsStampUnderPage(line)) blendStamp = true;
     if (pageCounter == 0 && line.starts_with("%%For:")) {
       output.Write(author);
       output.Write(ending);
@@ -112,7 +114,7 @@ void PatchPostScriptFile(const Dictionary& jobSettings, const std::string& epsPa
       output.Write(background);
       if (!background.ends_with('\n')) output.Write("\r\n");
     }
-    output.Write(PageDrawingCall(stampUnderPage));
+    output.Write(PageDrawingCall(stampUnderPage, stampUnderPage && blendStamp));
     output.Write("\r\n");
   }
   // The document's own DSC comments (title, author, creator) override document information

@@ -1,5 +1,6 @@
 #include "gui/render/parameter_lines.h"
 
+#include "gui/render/font_folder_cache.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "settings/folders.h"
@@ -82,8 +83,14 @@ void ParameterLines::WriteTo(const std::string& parameterFile) const {
 }
 
 std::string FontPathText() {
+  std::string cacheFolder;
+  try {
+    cacheFolder = UserTempFolder();
+  } catch (...) {
+    // Without a temporary folder fontconfig is asked every time.
+  }
   std::string text;
-  for (const std::string& folder : FontFolders()) {
+  for (const std::string& folder : CachedFontFolders(cacheFolder, FontFolders)) {
     if (!text.empty()) text += ':';
     text += folder;
   }

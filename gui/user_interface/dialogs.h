@@ -21,6 +21,10 @@ class Dialogs {
   virtual std::string SaveAs(std::string_view proposedName, bool confirmOverwrite,
                              bool setForeground) = 0;
 
+  // Whether the per-job settings dialog exists in this user interface; where it does not, a
+  // job runs as if "showsettings" were "never".
+  virtual bool JobSettingsDialogAvailable() const { return DialogsAvailable(); }
+
   // The per-job settings dialog, modal on the job's settings (which it edits in place).
   // Returns true when the person accepted it.
   virtual bool EditJobSettings(Dictionary& settings) = 0;

@@ -87,7 +87,7 @@ void Sandbox::GiveTo(uid_t uid, gid_t gid) const {
   }
 }
 
-std::string GuiProgram() { return std::string(NIMBRA_BINARY_DIR) + "/gui/driver/gui"; }
+std::string GuiProgram() { return std::string(NIMBRA_BINARY_DIR) + "/gui/ui/gui"; }
 
 ProgramResult RunProgramAndWait(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& scratchFolder, const RunOptions& options) {

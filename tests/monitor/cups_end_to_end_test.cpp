@@ -2,15 +2,14 @@
 // user -> CUPS's filters -> the backend tvpdf29 as root -> the monitor -> gui as that user ->
 // the PDF in the user's home.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
 #include <regex>
-#include <thread>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "monitor/monitor.h"
 #include "platform/registry.h"
@@ -24,7 +23,7 @@ namespace {
 using namespace test;
 
 const std::string kBackend = std::string(NIMBRA_BINARY_DIR) + "/monitor/backend/tvpdf29";
-const std::string kGui = std::string(NIMBRA_BINARY_DIR) + "/gui/driver/gui";
+const std::string kGui = std::string(NIMBRA_BINARY_DIR) + "/gui/ui/gui";
 constexpr int kJobSeconds = 240;
 
 class CupsEndToEndTest : public ::testing::Test {
@@ -103,8 +102,11 @@ TEST_F(CupsEndToEndTest, TwoUsersAndTwentyJobsAtOnceEachGiveTheirOwnPdf) {
   auto second = NewUser("e2e-b");
   ASSERT_TRUE(first->Ok() && second->Ok());
   int secondJob = 0;
-  std::thread other([&] { secondJob = cups_->Print(second->Account().name, "Other user", scratch_ / "some.pdf"); });
-  std::vector<int> jobs = cups_->PrintMany(first->Account().name, "Job ", scratch_ / "some.pdf", 20);
+  std::thread other([&] {
+    secondJob = cups_->Print(second->Account().name, "Other user", scratch_ / "some.pdf");
+  });
+  std::vector<int> jobs =
+      cups_->PrintMany(first->Account().name, "Job ", scratch_ / "some.pdf", 20);
   other.join();
   ASSERT_EQ(jobs.size(), 20u);
   ASSERT_GT(secondJob, 0);
@@ -115,12 +117,14 @@ TEST_F(CupsEndToEndTest, TwoUsersAndTwentyJobsAtOnceEachGiveTheirOwnPdf) {
     pdfs.push_back(Pdf(*first, std::string("Job ") + (i < 10 ? "0" : "") + std::to_string(i)));
   }
   for (const std::string& pdf : pdfs) {
-    ASSERT_EQ(WaitForOutput(pdf.c_str(), kJobSeconds * 1000), 1) << pdf << "\n" << cups_->ErrorLog();
+    ASSERT_EQ(WaitForOutput(pdf.c_str(), kJobSeconds * 1000), 1) << pdf << "\n"
+                                                                 << cups_->ErrorLog();
   }
   for (int job : jobs) {
     EXPECT_TRUE(WaitUntil([&] { return cups_->Completed(job); }, kJobSeconds)) << job;
   }
-  EXPECT_TRUE(WaitUntil([&] { return NoSpoolFiles(*first) && NoSpoolFiles(*second); }, kJobSeconds));
+  EXPECT_TRUE(
+      WaitUntil([&] { return NoSpoolFiles(*first) && NoSpoolFiles(*second); }, kJobSeconds));
   for (const std::string& pdf : pdfs) {
     EXPECT_TRUE(WaitUntil([&] { return PdfPages(pdf) == 3; }, kJobSeconds)) << pdf;
   }
@@ -207,10 +211,12 @@ TEST_F(CupsEndToEndTest, GuiThatCannotStartEndsTheJobRemovesTheSpoolFileAndLogsW
   EXPECT_TRUE(NoSpoolFiles(*user));
   const std::string log = ReadAll(WorkArea(*user) + "port.log");
   EXPECT_NE(log.find("[RunProcessAsUser] CreateProcessAsUser failed: Error=2, ProcessId=0\n"),
-            std::string::npos) << log;
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("[RunProcessAsUser] Reason: " + scratch_ / "nogui/gui" +
                      ": No such file or directory\n"),
-            std::string::npos) << log;
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("[MakePDF] Remove PS file: " + WorkArea(*user)), std::string::npos) << log;
   EXPECT_NE(log.find("[MakePDF] Status: Error\n"), std::string::npos) << log;
 }

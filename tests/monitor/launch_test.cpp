@@ -142,6 +142,32 @@ TEST(UserEnvironment, GraphicalSessionIsTakenFromTheUsersOwnProcesses) {
   EXPECT_EQ(EnvironmentValue(session, "TMPDIR"), std::nullopt);
 }
 
+TEST(UserEnvironment, UmaskComesFromTheLoginDefinitionsElse022) {
+  struct Case {
+    const char* loginDefs;  // nullptr: no such file
+    mode_t expected;
+  };
+  const Case cases[] = {
+      {nullptr, 022},
+      {"# UMASK 077\nMAIL_DIR /var/mail\n", 022},
+      {"UMASK\t\t027\n", 027},
+      {"  UMASK 0002   # group may write\n", 002},
+      {"UMASK_SOMETHING 077\nUMASK 007\n", 007},
+      {"UMASK\n", 022},
+      {"UMASK 0o77\n", 022},
+      {"UMASK 099\n", 022},
+      {"UMASK 077 077\n", 022},
+  };
+  ScratchFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loginDefs ? c.loginDefs : "(no file)");
+    const std::string file = folder / "login.defs";
+    std::remove(file.c_str());
+    if (c.loginDefs) WriteAll(file, c.loginDefs);
+    EXPECT_EQ(LoginUmask(file), c.expected);
+  }
+}
+
 TEST(UserEnvironment, BlockIsBuiltForTheUserNotInherited) {
   ScopedEnv leak("NIMBRA_SHOULD_NOT_LEAK", "1");
   UserAccount user;

@@ -1,15 +1,21 @@
 #!/bin/sh
 # A private CUPS spooler for the end-to-end test and the capture benchmark: its own cupsd.conf
 # and cups-files.conf in a folder, a unix socket there, the given backend beside links to the
-# system's filters, and the queue Nimbra_Creator on it. Needs root (the backend runs as root).
+# system's filters and the queue's own filter (data/cups), and queues on it. Needs root (the
+# backend runs as root).
 #
-#   private_cupsd.sh start DIR BACKEND REGISTRY   starts cupsd; prints CUPS_SERVER's value
-#   private_cupsd.sh queue DIR NAME URI           adds a queue with CUPS's generic PostScript driver
-#   private_cupsd.sh stop DIR                     stops it (the folder stays for the caller)
+#   private_cupsd.sh start DIR BACKEND REGISTRY [COPY-BACKEND]
+#                                      starts cupsd; prints CUPS_SERVER's value
+#   private_cupsd.sh queue DIR NAME URI [PPD]
+#                                      adds a queue with the Nimbra Creator printer description
+#                                      (default paper A4), or with the given PPD file, or with
+#                                      CUPS's generic PostScript driver when PPD is "generic"
+#   private_cupsd.sh stop DIR          stops it (the folder stays for the caller)
 set -eu
 cmd=$1
 dir=$2
 sock="$dir/cups.sock"
+top=$(cd "$(dirname "$0")/../.." && pwd)
 
 case "$cmd" in
 start)
@@ -18,9 +24,16 @@ start)
   mkdir -p "$dir/etc/ppd" "$dir/bin/backend" "$dir/spool/tmp" "$dir/cache" "$dir/state" \
            "$dir/log"
   chmod 0755 "$dir" "$dir/etc" "$dir/bin" "$dir/bin/backend"
-  for sub in filter daemon driver monitor notifier cgi-bin; do
+  for sub in daemon driver monitor notifier cgi-bin; do
     ln -sfn "/usr/lib/cups/$sub" "$dir/bin/$sub"
   done
+  # The system's filters and the queue's own; CUPS runs a filter only when root owns it and no
+  # one else may change it or its folder.
+  mkdir -p "$dir/bin/filter"
+  chmod 0755 "$dir/bin/filter"
+  for filter in /usr/lib/cups/filter/*; do ln -sfn "$filter" "$dir/bin/filter/"; done
+  rm -f "$dir/bin/filter/nimbra-pdftops"
+  install -o root -g root -m 0755 "$top/data/cups/nimbra-pdftops" "$dir/bin/filter/nimbra-pdftops"
   # CUPS runs a backend as root only when it is owned by root with no access for others.
   install -o root -g root -m 0700 "$backend" "$dir/bin/backend/tvpdf29"
   # A simple backend that only copies the job to a file (for comparisons).
@@ -87,7 +100,16 @@ CONF
 queue)
   name=$3
   uri=$4
-  CUPS_SERVER=$sock /usr/sbin/lpadmin -p "$name" -v "$uri" -m drv:///sample.drv/generic.ppd -E
+  ppd=${5:-}
+  if [ "$ppd" = generic ]; then
+    CUPS_SERVER=$sock /usr/sbin/lpadmin -p "$name" -v "$uri" -m drv:///sample.drv/generic.ppd -E
+  else
+    if [ -z "$ppd" ]; then
+      ppd="$dir/nimbra-creator.ppd"
+      "$top/scripts/queue-ppd.sh" "$top/data/cups/nimbra-creator.ppd" "$ppd" A4
+    fi
+    CUPS_SERVER=$sock /usr/sbin/lpadmin -p "$name" -v "$uri" -P "$ppd" -E
+  fi
   CUPS_SERVER=$sock /usr/sbin/cupsaccept "$name" 2>/dev/null || true
   CUPS_SERVER=$sock /usr/sbin/cupsenable "$name"
   ;;

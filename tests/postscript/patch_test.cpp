@@ -77,24 +77,31 @@ TEST(PatchPostScriptFile, CopiesLongLinesAndOddLineEndsUnchanged) {
 
 TEST(PatchPostScriptFile, NamesTheStampUnderEveryPageOnlyForTheBottomLayer) {
   TempFolder temp;
-  WriteAll(temp.File("in.ps"), "%!PS\n%%Page: 1 1\npage1\n%%Page: 2 2\npage2\n");
-  const std::string call = PageDrawingCall(true);
+  const std::string body = "%%Page: 1 1\npage1\n%%Page: 2 2\npage2\n";
+  const std::string ps2write = "%!PS\n%%Creator: GPL Ghostscript 10000 (ps2write)\n";
+  const std::string cairo = "%!PS\n%%Creator: cairo 1.16.0 (https://cairographics.org)\n";
+  // Only ps2write's pages (transparency drawn as one opaque page image) get the stamp blended in.
   const struct {
     const char* layer;
     const char* text;
+    std::string head;
     bool inserted;
+    bool blended;
   } cases[] = {
-      {"bottom", "Draft", true},  {"Bottom", "Draft", true}, {" bottom", "Draft", false},
-      {"top", "Draft", false},    {"bottom", "", false},
+      {"bottom", "Draft", "%!PS\n", true, false},  {"Bottom", "Draft", cairo, true, false},
+      {"bottom", "Draft", ps2write, true, true},    {" bottom", "Draft", ps2write, false, false},
+      {"top", "Draft", ps2write, false, false},     {"bottom", "", "%!PS\n", false, false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.layer) + "/" + c.text + "/" + c.head);
+    WriteAll(temp.File("in.ps"), c.head + body);
     const DictionaryPtr settings = MakeSettings({{"watermarklayer", c.layer}, {"watermarktext", c.text}});
     PatchPostScriptFile(*settings, "", temp.File("out.ps"), temp.File("in.ps"));
+    const std::string call = "null\r\n" + PageDrawingCall(true, c.blended) + "\r\n";
     const std::string expected =
-        c.inserted ? "%!PS\n%%Page: 1 1\nnull\r\n" + call + "\r\npage1\n%%Page: 2 2\nnull\r\n" + call +
-                         "\r\npage2\n"
-                   : "%!PS\n%%Page: 1 1\npage1\n%%Page: 2 2\npage2\n";
-    EXPECT_EQ(WithoutTrailer(ReadAll(temp.File("out.ps"))), expected) << c.layer << "/" << c.text;
+        c.inserted ? c.head + "%%Page: 1 1\n" + call + "page1\n%%Page: 2 2\n" + call + "page2\n"
+                   : c.head + body;
+    EXPECT_EQ(WithoutTrailer(ReadAll(temp.File("out.ps"))), expected);
   }
 }
 
@@ -107,7 +114,7 @@ TEST(PatchPostScriptFile, InsertsTheBackgroundOfEachPageFromThePageMap) {
                                                {"watermarktext", "X"},
                                                {"watermarklayer", "bottom"}});
   PatchPostScriptFile(*settings, temp.File("si_#.eps"), temp.File("out.ps"), temp.File("in.ps"));
-  const std::string with = PageDrawingCall(true) + "\r\n";
+  const std::string with = PageDrawingCall(true, false) + "\r\n";
   EXPECT_EQ(WithoutTrailer(ReadAll(temp.File("out.ps"))),
             "%!PS\n%%Page: 1 1\nBACKGROUND-ONE\r\n" + with + "p1\n%%Page: 2 2\nnull\r\n" + with +
                 "p2\n%%Page: 3 3\nBACKGROUND-TWO\r\n" + with + "p3\n");

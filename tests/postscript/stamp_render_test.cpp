@@ -131,6 +131,38 @@ TEST(StampRendering, BottomLayerShowsOnEveryFixtureUnderThePage) {
   }
 }
 
+// A page as the printer's queue delivers an application's PDF: the queue's own filter turns it
+// into PostScript with the page's drawing as vectors. The stamp under it is hidden under the
+// page's opaque fill and shows on the blank paper around it; the stamp over it covers the fill.
+TEST(StampRendering, BottomLayerLiesUnderAnApplicationPagesOwnDrawing) {
+  TempFolder temp;
+  test::WriteAll(temp.File("app.ps"),
+           "%!PS\n<< /PageSize [612 792] >> setpagedevice\n"
+           "0 0.2 0.6 setrgbcolor 0 330 612 130 rectfill\n"
+           "0 setgray /Helvetica findfont 18 scalefont setfont 72 720 moveto (Quarterly figures) show\n"
+           "showpage\n");
+  ASSERT_EQ(test::Shell("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sOutputFile=" +
+                        temp.File("app.pdf") + " " + temp.File("app.ps")),
+            0);
+  const std::string filter = std::string(NIMBRA_TEST_DATA) + "/../../data/cups/nimbra-pdftops";
+  ASSERT_EQ(test::Shell(filter + " 1 user Figures 1 '' " + temp.File("app.pdf") + " > " +
+                        temp.File("queued.ps")),
+            0);
+  const std::string queued = temp.File("queued.ps");
+  const PageImage without(Render(temp, *MakeSettings({}), queued, "none"), 1, kDpi);
+  const PageImage bottom(Render(temp, *RedStamp({{"watermarklayer", "bottom"}}), queued, "bottom"),
+                         1, kDpi);
+  const PageImage top(Render(temp, *RedStamp({}), queued, "top"), 1, kDpi);
+  constexpr Rgb kBlue{0, 51, 153};
+  // Along the page's diagonal: in the middle of the band, and on blank paper below it.
+  const double inBand[] = {306, 396}, onPaper[] = {172, 222};
+  EXPECT_GT(RedAround(bottom, onPaper[0], onPaper[1]), 20);
+  EXPECT_EQ(RedAround(bottom, inBand[0], inBand[1]), 0);
+  EXPECT_EQ(bottom.CountNear(kBlue, 30, 0, 330, 612, 460), without.CountNear(kBlue, 30, 0, 330, 612, 460));
+  EXPECT_GT(RedAround(top, inBand[0], inBand[1]), 20);
+  EXPECT_GT(RedAround(top, onPaper[0], onPaper[1]), 20);
+}
+
 TEST(StampRendering, EveryPageOfALongDocumentAndItsTextStays) {
   TempFolder temp;
   const std::string document = temp.File("doc.ps");

@@ -1,0 +1,132 @@
+#include "gui/ui/notify_icon.h"
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include "gui/ui/desktop_notifications.h"
+
+namespace nimbra {
+namespace {
+
+// The time-out the desktop gets when the balloon names none.
+constexpr int kDefaultBalloonMs = 10000;
+
+QSystemTrayIcon::MessageIcon TrayMessageIcon(NotifyIcon::BalloonIcon icon) {
+  switch (icon) {
+    case NotifyIcon::BalloonIcon::kInformation:
+      return QSystemTrayIcon::Information;
+    case NotifyIcon::BalloonIcon::kWarning:
+      return QSystemTrayIcon::Warning;
+    case NotifyIcon::BalloonIcon::kError:
+      return QSystemTrayIcon::Critical;
+    case NotifyIcon::BalloonIcon::kNone:
+      break;
+  }
+  return QSystemTrayIcon::NoIcon;
+}
+
+}  // namespace
+
+NotifyIcon::NotifyIcon(DesktopNotifications* notifications, QObject* parent)
+    : QObject(parent), notifications_(notifications) {
+  balloonTimer_.setSingleShot(true);
+  connect(&balloonTimer_, &QTimer::timeout, this, &NotifyIcon::BalloonTimedOut);
+  if (notifications_) {
+    connect(notifications_, &DesktopNotifications::Closed, this, [this](quint32 id) {
+      if (id != 0 && id == notificationId_) {
+        balloonTimer_.stop();
+        emit BalloonClosed();
+      }
+    });
+    connect(notifications_, &DesktopNotifications::ActionInvoked, this, [this](quint32 id) {
+      if (id != 0 && id == notificationId_) {
+        balloonTimer_.stop();
+        emit BalloonClick();
+      }
+    });
+  }
+}
+
+NotifyIcon::~NotifyIcon() { SetVisible(false); }
+
+bool NotifyIcon::TrayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void NotifyIcon::SetText(const QString& text) {
+  text_ = Cut(text, kTipLength);
+  UpdateTray();
+}
+
+void NotifyIcon::SetBalloonTitle(const QString& title) {
+  balloonTitle_ = Cut(title, kBalloonTitleLength);
+}
+
+void NotifyIcon::SetBalloonText(const QString& text) {
+  balloonText_ = Cut(text, kBalloonTextLength);
+}
+
+void NotifyIcon::SetTrayIcon(const QIcon& icon) {
+  icon_ = icon;
+  UpdateTray();
+}
+
+void NotifyIcon::SetContextMenu(QMenu* menu) {
+  menu_ = menu;
+  if (tray_) tray_->setContextMenu(menu);
+}
+
+void NotifyIcon::EnsureTray() {
+  if (tray_ || !TrayAvailable()) return;
+  tray_ = std::make_unique<QSystemTrayIcon>();
+  if (menu_) tray_->setContextMenu(menu_);
+  connect(tray_.get(), &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::DoubleClick) emit DoubleClick();
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::MiddleClick) {
+              emit Click();
+            }
+          });
+  connect(tray_.get(), &QSystemTrayIcon::messageClicked, this, [this] {
+    balloonTimer_.stop();
+    emit BalloonClick();
+  });
+}
+
+void NotifyIcon::UpdateTray() {
+  if (!tray_) return;
+  tray_->setToolTip(text_);
+  tray_->setIcon(icon_);
+}
+
+void NotifyIcon::SetVisible(bool visible) {
+  visible_ = visible;
+  if (visible) {
+    EnsureTray();
+    UpdateTray();
+    if (tray_) tray_->show();
+  } else {
+    balloonTimer_.stop();
+    if (tray_) tray_->hide();
+  }
+}
+
+bool NotifyIcon::ShowNotifyBalloonTip(const QString& text, const QString& title, int iconType,
+                                      int timeOut) {
+  const QString body = text.isEmpty() ? balloonText_ : Cut(text, kBalloonTextLength);
+  const QString heading = title.isEmpty() ? balloonTitle_ : Cut(title, kBalloonTitleLength);
+  const BalloonIcon icon = iconType == -1 ? balloonIcon_ : static_cast<BalloonIcon>(iconType);
+  const int milliseconds = timeOut == -1 ? balloonTimeOut_ : timeOut;
+  const int shownFor = milliseconds > 0 ? milliseconds : kDefaultBalloonMs;
+  SetVisible(true);
+  if (tray_) {
+    tray_->showMessage(heading, body, TrayMessageIcon(icon), shownFor);
+  } else if (notifications_) {
+    notificationId_ = notifications_->Notify(heading, body, milliseconds);
+    if (notificationId_ == 0) return false;  // no notification service: nothing is shown
+  } else {
+    return false;
+  }
+  balloonTimer_.start(shownFor);
+  return true;
+}
+
+}  // namespace nimbra

@@ -1,0 +1,52 @@
+#pragma once
+// The job's progress in the notification area: the animated icon with its tip, the page count
+// read from the running Ghostscript's capture file, and the completion balloon.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+
+#include "gui/ui/notify_icon.h"
+
+namespace nimbra {
+
+class ProgressTray : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kFrameMs = 100;  // one frame; the page count is read every 12 frames
+
+  // `readPageCount` reads the pages reported so far in a capture file (0 when none).
+  ProgressTray(DesktopNotifications* notifications,
+               std::function<long(const QString&)> readPageCount, QObject* parent = nullptr);
+
+  void SetTip(const QString& tip);
+  void ShowTrayIcon();
+  void HideTrayIcon();
+  void SetProgressFile(const QString& captureFile) { progressFile_ = captureFile; }
+  // The finished balloon: "PDF Document Created (<pages> pages)" / "<file> was created".
+  void ShowBalloonTip(const QString& fileName, long pageCount);
+  // Set by a click on the balloon, its closing or its time-out; cleared by ShowBalloonTip.
+  bool BalloonClosed() const { return balloonClosed_; }
+
+  // One frame of the animation (the timer's tick, every 100 ms while the icon animates).
+  void NextFrame();
+
+  int Frame() const { return frame_; }
+  const NotifyIcon& Icon() const { return icon_; }
+  NotifyIcon& Icon() { return icon_; }
+
+ signals:
+  void TipChanged(const QString& tip);
+
+ private:
+  NotifyIcon icon_;
+  std::function<long(const QString&)> readPageCount_;
+  QTimer timer_;
+  int frame_ = 0;
+  QString progressFile_;
+  std::atomic<bool> balloonClosed_{false};
+};
+
+}  // namespace nimbra

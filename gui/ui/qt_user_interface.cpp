@@ -1,0 +1,47 @@
+#include "gui/ui/qt_user_interface.h"
+
+#include "gui/render/page_count.h"
+#include "gui/ui/message_box.h"
+#include "gui/ui/save_dialog.h"
+#include "settings/log.h"
+
+namespace nimbra {
+namespace {
+
+QString Q(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QtUserInterface::QtUserInterface()
+    : tray_(&notifications_, [](const QString& file) {
+        return static_cast<long>(ReadPageCount(file.toStdString()));
+      }) {}
+
+MessageResult QtUserInterface::ShowMessage(std::string_view text, MessageIcon icon,
+                                           MessageButtons buttons, bool setForeground) {
+  // The log keeps every message, as without a display.
+  TryWriteLog("Message: " + std::string(text));
+  return ShowMessageBox(Q(text), icon, buttons, setForeground);
+}
+
+std::string QtUserInterface::SaveAs(std::string_view proposedName, bool confirmOverwrite,
+                                    bool setForeground) {
+  return nimbra::SaveAs(Q(proposedName), confirmOverwrite, setForeground).toStdString();
+}
+
+bool QtUserInterface::EditJobSettings(Dictionary&) { return true; }
+
+void QtUserInterface::SetTip(std::string_view tipText) { tray_.SetTip(Q(tipText)); }
+void QtUserInterface::ShowTrayIcon() { tray_.ShowTrayIcon(); }
+void QtUserInterface::HideTrayIcon() { tray_.HideTrayIcon(); }
+void QtUserInterface::SetProgressFile(std::string_view captureFile) {
+  tray_.SetProgressFile(Q(captureFile));
+}
+void QtUserInterface::ShowBalloonTip(std::string_view fileName, long pageCount) {
+  tray_.ShowBalloonTip(Q(fileName), pageCount);
+}
+bool QtUserInterface::BalloonClosed() const { return tray_.BalloonClosed(); }
+
+}  // namespace nimbra

@@ -1,0 +1,38 @@
+#pragma once
+// The user interface with a display: Qt message boxes, the Save As dialog and the tray. It lives
+// on the main thread (Qt's widgets must); the job, on its own thread, reaches it through
+// UiThreadProxy.
+#include <memory>
+
+#include "gui/ui/desktop_notifications.h"
+#include "gui/ui/progress_tray.h"
+#include "gui/user_interface/user_interface.h"
+
+namespace nimbra {
+
+class QtUserInterface : public UserInterface {
+ public:
+  QtUserInterface();
+
+  bool DialogsAvailable() const override { return true; }
+  // The per-job settings dialog is not part of this user interface yet.
+  bool JobSettingsDialogAvailable() const override { return false; }
+  MessageResult ShowMessage(std::string_view text, MessageIcon icon, MessageButtons buttons,
+                            bool setForeground) override;
+  std::string SaveAs(std::string_view proposedName, bool confirmOverwrite,
+                     bool setForeground) override;
+  bool EditJobSettings(Dictionary& settings) override;
+
+  void SetTip(std::string_view tipText) override;
+  void ShowTrayIcon() override;
+  void HideTrayIcon() override;
+  void SetProgressFile(std::string_view captureFile) override;
+  void ShowBalloonTip(std::string_view fileName, long pageCount) override;
+  bool BalloonClosed() const override;
+
+ private:
+  DesktopNotifications notifications_;
+  ProgressTray tray_;
+};
+
+}  // namespace nimbra

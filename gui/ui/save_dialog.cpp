@@ -1,0 +1,89 @@
+#include "gui/ui/save_dialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "gui/ui/message_box.h"
+#include "settings/localisation.h"
+
+namespace nimbra {
+namespace {
+
+QString Localized(const char* labelled) { return QString::fromStdString(Localize(labelled)); }
+
+// Our own widgets (not the desktop's dialog), so the title, the filters and the overwrite rule
+// are the same everywhere and a test can drive the dialog.
+void SetUpFileDialog(QFileDialog& dialog, const QString& title, const QString& initial) {
+  dialog.setWindowTitle(title);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setNameFilters(PdfFileFilters().split(";;"));
+  const QFileInfo info(initial);
+  if (!initial.isEmpty() && info.isDir()) {
+    dialog.setDirectory(initial);
+    dialog.selectFile(QString());
+  } else if (!initial.isEmpty()) {
+    if (initial.contains('/')) dialog.setDirectory(info.absolutePath());
+    dialog.selectFile(initial.contains('/') ? info.fileName() : initial);
+  }
+}
+
+}  // namespace
+
+QString OverwriteQuestion(const QString& fileName) {
+  const std::string composed = "[L94]The PDF file already exists.\r\n\r\n" +
+                               fileName.toStdString() + "\r\n\r\nDo you want to overwrite it?";
+  QString text = QString::fromStdString(Localize(composed));
+  return text.replace("%1", fileName);
+}
+
+QString PdfFileFilters() {
+  return Localized("[L76]PDF Documents") + " (*.pdf);;" + Localized("[L77]All Files") + " (*)";
+}
+
+QString ShowSaveFileDialog(const QString& initial, bool confirmOverwrite,
+                           const FileDialogRunner& run, const OverwriteAsker& ask,
+                           QWidget* parent) {
+  QString proposal = initial;
+  for (;;) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    SetUpFileDialog(dialog, Localized("[L75]Save PDF Document As"), proposal);
+    if (!run(dialog) || dialog.selectedFiles().isEmpty()) return {};
+    const QString chosen = dialog.selectedFiles().first();
+    if (!confirmOverwrite || !QFileInfo::exists(chosen)) return chosen;
+    if (ask(OverwriteQuestion(chosen))) return chosen;
+    proposal = chosen;  // No: the dialog again, where it was
+  }
+}
+
+QString ShowOpenFileDialog(const QString& title, const QString& initial, bool mustExist,
+                           const FileDialogRunner& run, QWidget* parent) {
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  SetUpFileDialog(dialog, title, initial);
+  if (!run(dialog) || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+QString SaveAs(const QString& proposedName, bool confirmOverwrite, bool setForeground) {
+  const QString initial = proposedName.isEmpty() ? QString("*.pdf") : proposedName;
+  auto run = [setForeground](QFileDialog& dialog) {
+    if (setForeground) {
+      dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+      dialog.show();
+      ForceForeground(dialog);
+    }
+    return dialog.exec() == QDialog::Accepted;
+  };
+  auto ask = [](const QString& question) {
+    return ShowMessageBox(question, MessageIcon::kExclamation, MessageButtons::kYesNo, true) ==
+           MessageResult::kYes;
+  };
+  return ShowSaveFileDialog(initial, confirmOverwrite, run, ask);
+}
+
+}  // namespace nimbra

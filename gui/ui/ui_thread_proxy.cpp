@@ -1,0 +1,77 @@
+#include "gui/ui/ui_thread_proxy.h"
+
+#include <QMetaObject>
+#include <QThread>
+#include <string>
+#include <type_traits>
+
+namespace nimbra {
+
+template <typename Call>
+auto UiThreadProxy::OnUiThread(Call call) const {
+  using Result = std::invoke_result_t<Call>;
+  // Called on the main thread itself (tests, start-up): run directly, a blocking queued call
+  // would wait for itself.
+  const bool here = QThread::currentThread() == context_.thread();
+  if constexpr (std::is_void_v<Result>) {
+    if (here) {
+      call();
+    } else {
+      QMetaObject::invokeMethod(&context_, call, Qt::BlockingQueuedConnection);
+    }
+  } else {
+    if (here) return call();
+    Result result{};
+    QMetaObject::invokeMethod(
+        &context_, [&result, &call] { result = call(); }, Qt::BlockingQueuedConnection);
+    return result;
+  }
+}
+
+bool UiThreadProxy::DialogsAvailable() const {
+  return OnUiThread([this] { return target_.DialogsAvailable(); });
+}
+
+bool UiThreadProxy::JobSettingsDialogAvailable() const {
+  return OnUiThread([this] { return target_.JobSettingsDialogAvailable(); });
+}
+
+MessageResult UiThreadProxy::ShowMessage(std::string_view text, MessageIcon icon,
+                                         MessageButtons buttons, bool setForeground) {
+  return OnUiThread([&] { return target_.ShowMessage(text, icon, buttons, setForeground); });
+}
+
+std::string UiThreadProxy::SaveAs(std::string_view proposedName, bool confirmOverwrite,
+                                  bool setForeground) {
+  return OnUiThread([&] { return target_.SaveAs(proposedName, confirmOverwrite, setForeground); });
+}
+
+bool UiThreadProxy::EditJobSettings(Dictionary& settings) {
+  return OnUiThread([&] { return target_.EditJobSettings(settings); });
+}
+
+void UiThreadProxy::SetTip(std::string_view tipText) {
+  OnUiThread([&] { target_.SetTip(tipText); });
+}
+
+void UiThreadProxy::ShowTrayIcon() {
+  OnUiThread([this] { target_.ShowTrayIcon(); });
+}
+
+void UiThreadProxy::HideTrayIcon() {
+  OnUiThread([this] { target_.HideTrayIcon(); });
+}
+
+void UiThreadProxy::SetProgressFile(std::string_view captureFile) {
+  OnUiThread([&] { target_.SetProgressFile(captureFile); });
+}
+
+void UiThreadProxy::ShowBalloonTip(std::string_view fileName, long pageCount) {
+  OnUiThread([&] { target_.ShowBalloonTip(fileName, pageCount); });
+}
+
+bool UiThreadProxy::BalloonClosed() const {
+  return OnUiThread([this] { return target_.BalloonClosed(); });
+}
+
+}  // namespace nimbra

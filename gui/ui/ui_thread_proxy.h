@@ -1,0 +1,39 @@
+#pragma once
+// The job's user interface when it runs on a worker thread: every call is carried out by the
+// user interface on the main thread, and the job waits for its answer. The job thread never
+// runs an event handler, and the main thread never runs job code.
+#include <QObject>
+
+#include "gui/user_interface/user_interface.h"
+
+namespace nimbra {
+
+class UiThreadProxy : public UserInterface {
+ public:
+  // `target` lives on the thread of `context` (the main thread).
+  UiThreadProxy(UserInterface& target, QObject& context) : target_(target), context_(context) {}
+
+  bool DialogsAvailable() const override;
+  bool JobSettingsDialogAvailable() const override;
+  MessageResult ShowMessage(std::string_view text, MessageIcon icon, MessageButtons buttons,
+                            bool setForeground) override;
+  std::string SaveAs(std::string_view proposedName, bool confirmOverwrite,
+                     bool setForeground) override;
+  bool EditJobSettings(Dictionary& settings) override;
+  void SetTip(std::string_view tipText) override;
+  void ShowTrayIcon() override;
+  void HideTrayIcon() override;
+  void SetProgressFile(std::string_view captureFile) override;
+  void ShowBalloonTip(std::string_view fileName, long pageCount) override;
+  bool BalloonClosed() const override;
+
+ private:
+  // Runs `call` on the main thread and returns its result once it has run.
+  template <typename Call>
+  auto OnUiThread(Call call) const;
+
+  UserInterface& target_;
+  QObject& context_;
+};
+
+}  // namespace nimbra
