@@ -10,7 +10,7 @@
 namespace nimbra {
 
 // How long one piece of code (its top-level statements) or one expression may run before it is
-// stopped with error 1014.
+// stopped with error 1015.
 inline constexpr std::chrono::milliseconds kScriptTimeLimit{10000};
 
 std::unique_ptr<ScriptEngine> MakeVbScriptEngine(std::chrono::milliseconds timeLimit = kScriptTimeLimit);

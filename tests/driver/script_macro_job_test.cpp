@@ -83,7 +83,7 @@ TEST(ScriptMacroJob, AMacroThatNeverEndsFailsTheJob) {
                                "Function Spin()\r\n  Do\r\n  Loop\r\nEnd Function\r\n");
   test::ProgramResult r = Print(sandbox, Data("plain.ps"), sandbox.out + "/<vbs:Spin()>.pdf");
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.stdErr.find("Error 1014: Script macro stopped: the script macro 'Spin()' did not finish within 10 "
+  EXPECT_NE(r.stdErr.find("Error 1015: Script macro stopped: the script macro 'Spin()' did not finish within 10 "
                           "seconds."),
             std::string::npos)
       << r.stdErr;
