@@ -144,7 +144,7 @@ class VbScriptEngine : public ScriptEngine {
   }
 
   // Runs `work` against the interpreter under the time limit. Work that runs past it fails
-  // with 1014; an engine whose work could not even be stopped is not used again.
+  // with 1015; an engine whose work could not even be stopped is not used again.
   template <typename Work>
   void Run(Work work, const std::string& what) {
     const Error timeout(err::kScriptTimeout,
