@@ -165,7 +165,6 @@ class Job {
   bool imageOutput_ = false;
   bool pageNumbered_ = false;
   std::string imageBase_, imagePattern_, imageExtension_;
-
 };
 
 bool Job::ResolveSettings() {
@@ -371,7 +370,8 @@ void Job::Deliver() {
     stepLabel_ += " source=" + currentResult_ + ", destination=" + outputName_;
     // Renamed into place where it can be (the file stays for inspection in debug mode).
     const bool moved = !IsDebugMode() && MoveToDestination(currentResult_, outputName_);
-    context_.deliveryFailed = !moved && !CopyToDestination(currentResult_, outputName_, silent, ui_);
+    context_.deliveryFailed =
+        !moved && !CopyToDestination(currentResult_, outputName_, silent, ui_);
     if (!context_.deliveryFailed) context_.fileCount = 1;
   }
 }
@@ -398,7 +398,8 @@ void Job::ShowCompletion() {
 
 void Job::ReportStatus() {
   Step("Write status file.", "Write status file");
-  WriteStatusFile(!context_.deliveryFailed, *settings_, context_.pageCount, context_.fileCount, fileList_);
+  WriteStatusFile(!context_.deliveryFailed, *settings_, context_.pageCount, context_.fileCount,
+                  fileList_);
 }
 
 void Job::RunFollowUps() {
