@@ -274,8 +274,14 @@ std::string FontsFolder() {
 
 std::string SpecialFolder(int id) {
   switch (id) {
-    case kDesktop:
-      return XdgUserDir("DESKTOP", "/Desktop");
+    case kDesktop: {
+      // A user without a desktop folder (a fresh account, a server) still gets the default
+      // output "<desktop>/<title>.pdf" delivered: into the home folder.
+      std::string desktop = XdgUserDir("DESKTOP", "/Desktop");
+      if (desktop.empty() || IsFolder(desktop)) return desktop;
+      const std::string home = CurrentHome();
+      return home.empty() ? desktop : WithoutOneTrailingSlash(home);
+    }
     case kDocuments:
       return XdgUserDir("DOCUMENTS", "");
     case kFonts:

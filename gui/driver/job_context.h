@@ -32,6 +32,9 @@ struct JobContext {
   // The follow-up programs already started, so that the error handler does not start them twice.
   bool runOnErrorDone = false;
   bool afterPrintDone = false;
+  // The result could not be delivered. Not an error (the job still reports its status and runs
+  // its error program), but the run's log stays so that the person can learn why.
+  bool deliveryFailed = false;
 
   // Written when the job's settings are resolved.
   bool runonceUsed = false;

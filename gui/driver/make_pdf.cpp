@@ -165,8 +165,6 @@ class Job {
   bool imageOutput_ = false;
   bool pageNumbered_ = false;
   std::string imageBase_, imagePattern_, imageExtension_;
-
-  bool failed_ = false;  // the delivery failed (not an error: the job still reports)
 };
 
 bool Job::ResolveSettings() {
@@ -356,7 +354,7 @@ void Job::Deliver() {
       if (!IsRegularFile(source)) break;
       const std::string destination = FitFileName(SubstitutePageNumber(outputName_, n));
       if (!CopyToDestination(source, destination, silent, ui_)) {
-        failed_ = true;
+        context_.deliveryFailed = true;
         break;
       }
       if (!fileList_.empty()) fileList_ += "\r\n";
@@ -364,22 +362,23 @@ void Job::Deliver() {
     }
     context_.fileCount = n - 1;
     // Not a single page file: nothing was delivered.
-    if (context_.fileCount == 0) failed_ = true;
+    if (context_.fileCount == 0) context_.deliveryFailed = true;
   } else if (imageOutput_) {
-    failed_ = !CopyToDestination(imagePattern_, outputName_, silent, ui_);
-    if (!failed_) context_.fileCount = 1;
+    context_.deliveryFailed = !CopyToDestination(imagePattern_, outputName_, silent, ui_);
+    if (!context_.deliveryFailed) context_.fileCount = 1;
   } else {
     stepLabel_ += " source=" + currentResult_ + ", destination=" + outputName_;
     // Renamed into place where it can be (the file stays for inspection in debug mode).
     const bool moved = !IsDebugMode() && MoveToDestination(currentResult_, outputName_);
-    failed_ = !moved && !CopyToDestination(currentResult_, outputName_, silent, ui_);
-    if (!failed_) context_.fileCount = 1;
+    context_.deliveryFailed =
+        !moved && !CopyToDestination(currentResult_, outputName_, silent, ui_);
+    if (!context_.deliveryFailed) context_.fileCount = 1;
   }
 }
 
 void Job::ShowCompletion() {
   Step("Show balloon tip.");
-  if (context_.finishBalloon && !failed_) {
+  if (context_.finishBalloon && !context_.deliveryFailed) {
     context_.balloonShownAt = std::chrono::steady_clock::now();
     ui_.ShowBalloonTip(outputName_, context_.pageCount);
   } else if (progressShown_) {
@@ -387,7 +386,7 @@ void Job::ShowCompletion() {
   }
 
   Step("Show the PDF.");
-  if (KeywordSetting(*settings_, "showpdf") == "yes" && !failed_) {
+  if (KeywordSetting(*settings_, "showpdf") == "yes" && !context_.deliveryFailed) {
     WriteLog("Show");
     if (ui_.DialogsAvailable()) {
       ShowDocument(outputName_, ui_);
@@ -399,19 +398,20 @@ void Job::ShowCompletion() {
 
 void Job::ReportStatus() {
   Step("Write status file.", "Write status file");
-  WriteStatusFile(!failed_, *settings_, context_.pageCount, context_.fileCount, fileList_);
+  WriteStatusFile(!context_.deliveryFailed, *settings_, context_.pageCount, context_.fileCount,
+                  fileList_);
 }
 
 void Job::RunFollowUps() {
   const Dictionary& settings = *settings_;
   Step("Run on Success.");
   const std::string runOnSuccess = settings.Item("runonsuccess");
-  if (!runOnSuccess.empty() && !failed_) {
+  if (!runOnSuccess.empty() && !context_.deliveryFailed) {
     RunProgramLogged("Run on success ", runOnSuccess, settings.Item("runonsuccessdir"));
   }
 
   Step("Run on Error.");
-  if (!context_.runOnErrorCommand.empty() && failed_) {
+  if (!context_.runOnErrorCommand.empty() && context_.deliveryFailed) {
     RunProgramLogged("Run on error ", context_.runOnErrorCommand, context_.runOnErrorFolder);
     context_.runOnErrorDone = true;
   }

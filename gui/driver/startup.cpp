@@ -118,7 +118,7 @@ void RunEvent(JobContext& context, const std::vector<std::string>& arguments, Us
   stepLabel = "Hide tray icon";
   ui.HideTrayIcon();
   stepLabel = "Cleanup";
-  Cleanup(context.sessionId, context.debugMode, /*errorMode=*/false, stepLabel);
+  Cleanup(context.sessionId, context.debugMode, /*errorMode=*/context.deliveryFailed, stepLabel);
 }
 
 // Runs one step of the error handler; a failure there is logged (if the log still works) and

@@ -346,9 +346,10 @@ TEST(Conversion, DestinationFolderMissingFailsAtOnce) {
                          0),
             0u)
       << status;
-  // A failed delivery is no error of the run: the log goes with the other temporary files, and
-  // the copy was tried once (no retries for a missing folder).
-  EXPECT_FALSE(test::Exists(sandbox.LogFile("nofolder")));
+  // The run's log stays and says why nothing was delivered; the copy was tried once (no
+  // retries for a missing folder).
+  const std::string log = test::ReadAll(sandbox.LogFile("nofolder"));
+  EXPECT_TRUE(Contains(log, destination)) << log;
   EXPECT_EQ(test::WaitForLines(sandbox.out + "/onerror.txt", 1), 1);
   EXPECT_EQ(test::WaitForLines(sandbox.out + "/after.txt", 1), 1);
   EXPECT_EQ(test::ReadAll(sandbox.out + "/after.txt"), "after 2 0\n");

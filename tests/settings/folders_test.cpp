@@ -287,19 +287,24 @@ TEST_F(FoldersTest, SpecialFoldersFollowTheXdgUserDirs) {
       {"relative entries are invalid", "XDG_DESKTOP_DIR=\"Desktop2\"\n", home + "/Desktop", home},
   };
   std::filesystem::create_directories(home + "/.config");
+  std::filesystem::create_directories(home + "/Desktop");
+  std::filesystem::create_directories(home + "/Schreibtisch");
   for (const auto& c : cases) {
     std::filesystem::remove(home + "/.config/user-dirs.dirs");
     if (!c.userDirs.empty()) test_support::WriteFileBytes(home + "/.config/user-dirs.dirs", c.userDirs);
     EXPECT_EQ(SpecialFolder(kDesktop), c.desktop) << c.name;
     EXPECT_EQ(SpecialFolder(kDocuments), c.documents) << c.name;
   }
-  EXPECT_FALSE(Exists(home + "/Desktop"));  // never created
-  EXPECT_FALSE(Exists(home + "/Schreibtisch"));
+  // A desktop folder that does not exist is not created: the home folder stands in for it.
+  std::filesystem::remove(home + "/Desktop");
+  EXPECT_EQ(SpecialFolder(kDesktop), home);
+  EXPECT_FALSE(Exists(home + "/Desktop"));
 
   // XDG_CONFIG_HOME names where the file is.
   std::filesystem::create_directories(root_ / "xdg");
   test_support::WriteFileBytes(root_ / "xdg/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/D\"\n");
   env_.Set("XDG_CONFIG_HOME", root_ / "xdg");
+  std::filesystem::create_directories(home + "/D");
   EXPECT_EQ(SpecialFolder(kDesktop), home + "/D");
 
   EXPECT_EQ(SpecialFolder(7), "");
