@@ -261,16 +261,19 @@ TEST(Conversion, GhostscriptFailures) {
     std::string error;
     std::string step;
   };
+  // Named rather than written as {} in the table: GCC 12 otherwise warns (falsely) that the
+  // environment map of a default RunOptions may be used uninitialised.
+  const RunOptions defaults;
   RunOptions noGhostscript;
   noGhostscript.environment["PATH"] = sandbox.root + "/empty-path";
   const std::vector<Case> cases = {
       {"no Ghostscript", Fixture("two_pages.ps"), {}, noGhostscript,
        "Error 1005: Unable to locate Ghostscript installation.", "Run Ghost to create PDF file"},
-      {"Ghostscript fails", broken, {}, {},
+      {"Ghostscript fails", broken, {}, defaults,
        "Error 1007: An error occured while running Ghostscript", "Run Ghost to create PDF file"},
-      {"Ghostscript times out", slow, {{"ghostscripttimeout", "1"}}, {},
+      {"Ghostscript times out", slow, {{"ghostscripttimeout", "1"}}, defaults,
        "Error 1008: Ghostscript timed out", "Run Ghost to create PDF file"},
-      {"empty job", empty, {}, {}, "Error 1014: The print job has no pages: its document draws none.",
+      {"empty job", empty, {}, defaults, "Error 1014: The print job has no pages: its document draws none.",
        "Run Ghost to create PDF file"},
   };
   int run = 0;
