@@ -20,7 +20,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build/release}" && pwd)
 runs=${2:-5}
 backend="$build/monitor/backend/tvpdf29"
-gui="$build/gui/driver/gui"
+gui="$build/gui/ui/gui"
 maker="$build/tests/tools/make_application_pdfs"
 writer="$build/bench/write_pdf_parameters"
 for f in "$backend" "$gui" "$maker" "$writer"; do

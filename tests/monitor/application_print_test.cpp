@@ -28,7 +28,7 @@ namespace {
 using namespace test;
 
 const std::string kBackend = std::string(NIMBRA_BINARY_DIR) + "/monitor/backend/tvpdf29";
-const std::string kGui = std::string(NIMBRA_BINARY_DIR) + "/gui/driver/gui";
+const std::string kGui = std::string(NIMBRA_BINARY_DIR) + "/gui/ui/gui";
 const std::string kMakePdfs = std::string(NIMBRA_BINARY_DIR) + "/tests/tools/make_application_pdfs";
 constexpr int kJobSeconds = 240;
 

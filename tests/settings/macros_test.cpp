@@ -3,6 +3,8 @@
 #include "settings/macros.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <stdlib.h>
 
 #include <ctime>
@@ -42,6 +44,7 @@ class MacrosTest : public ::testing::Test {
     // The desktop and documents folders as the XDG user dirs name them.
     env_.Write(env_.Home() + "/.config/user-dirs.dirs",
                "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    std::filesystem::create_directories(env_.Home() + "/Schreibtisch");
     ::setenv("NIMBRA_MACRO_TEST", "from env", 1);
     ::unsetenv("NIMBRA_MACRO_UNSET");
   }
