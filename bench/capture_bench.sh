@@ -24,9 +24,8 @@ user=nimbra-bench-$$
 cleanup() {
   "$top/tests/monitor/private_cupsd.sh" stop "$work/cups" || true
   userdel -r "$user" >/dev/null 2>&1 || true
-  rm -rf "$work" "/tmp/nimbra-creator-$uid" 2>/dev/null || true
+  rm -rf "$work" 2>/dev/null || true
 }
-uid=none
 trap cleanup EXIT INT TERM
 
 now() { date +%s.%N; }
@@ -79,6 +78,9 @@ REG
 chmod 0644 "$work/registry.reg"
 
 mkdir -m 0755 "$work/cups"
+# The work areas of the bench's jobs: a spool folder of its own (root's, like the installed one).
+mkdir -m 0755 "$work/spool"
+export NIMBRA_SPOOL_FOLDER="$work/spool"
 "$top/tests/monitor/private_cupsd.sh" start "$work/cups" "$backend" "$work/registry.reg" \
   "$work/copyfile" >/dev/null
 "$top/tests/monitor/private_cupsd.sh" queue "$work/cups" Nimbra_Creator tvpdf29:/TVPDF29 2>/dev/null
@@ -86,7 +88,6 @@ mkdir -m 0755 "$work/cups"
 export CUPS_SERVER="$work/cups/cups.sock"
 
 useradd -m -s /bin/sh "$user"
-uid=$(id -u "$user")
 home=$(getent passwd "$user" | cut -d: -f6)
 settings="$home/.config/Varnell inc./PDF Printer"
 mkdir -p "$settings" "$home/out"

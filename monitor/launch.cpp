@@ -142,8 +142,11 @@ bool RunProcessAsUser(const CommandLine& commandLine, long waitMs) {
   // The installation's registry file, when the administrator moved it, is the one gui must
   // read too (the same AppFolder, USERTEMP, ghostscriptfolder); nothing else of the backend's
   // environment passes.
-  if (const char* registry = std::getenv("NIMBRA_REGISTRY"); registry && *registry) {
-    environment.push_back(std::string("NIMBRA_REGISTRY=") + registry);
+  // The same holds for a moved spool folder: gui must find the work area the job was put in.
+  for (const char* name : {"NIMBRA_REGISTRY", "NIMBRA_SPOOL_FOLDER"}) {
+    if (const char* value = std::getenv(name); value && *value) {
+      environment.push_back(std::string(name) + "=" + value);
+    }
   }
   std::vector<std::string> arguments = {commandLine.program, commandLine.argument};
   std::vector<char*> argv = CStrings(arguments);

@@ -11,8 +11,8 @@
 #include "monitor/message_box.h"
 #include "monitor/user_account.h"
 #include "monitor/work_area.h"
+#include "platform/private_folder.h"
 #include "platform/registry.h"
-#include "platform/temp_path.h"
 #include "settings/folders.h"
 #include "settings/localisation.h"
 
@@ -37,17 +37,12 @@ std::string WithSlash(std::string folder) {
   return folder;
 }
 
-// Opens the log for appending without following a link; a file that is not a plain file with
-// one name is refused (a hard link to another file would be written through).
-int OpenLog(const std::string& path, bool truncate) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+// Opens the log for appending without following a link and without blocking on a FIFO; only a
+// plain file with a single name that belongs to `owner` is written (a hard link to another
+// file, a FIFO or someone else's file planted under the name are refused).
+int OpenLog(const std::string& path, bool truncate, uid_t owner) {
+  int fd = OpenOwnedRegularFile(AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND, owner, 0644);
   if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-    ::close(fd);
-    errno = EACCES;
-    return -1;
-  }
   if (truncate && ::ftruncate(fd, 0) != 0) {
     int saved = errno;
     ::close(fd);
@@ -81,8 +76,7 @@ bool MakeLogFileName() {
     folder = *workArea;
     owner = ClientUser();
   } else {
-    folder = TempPath();
-    if (folder.empty()) return false;
+    return false;  // no place of the user's own: the log path stays as it was
   }
   folder = WithSlash(folder);
   if (!folder.empty() && !MakeDirectories(folder)) {
@@ -112,9 +106,11 @@ bool DebugLog(const char* category, const char* message, const char* detail, boo
   int error = 0;
   {
     // A log outside the user's work area is written as the process itself.
-    ClientScope client(state.owner ? *state.owner : ProcessUserAccount());
+    const UserAccount writer = state.owner ? *state.owner : ProcessUserAccount();
+    ClientScope client(writer);
     ImpersonationScope identity;
-    fd = identity.Active() ? OpenLog(state.path, truncate) : -1;
+    const uid_t owner = ::geteuid() == 0 ? writer.uid : ::geteuid();
+    fd = identity.Active() ? OpenLog(state.path, truncate, owner) : -1;
     error = identity.Active() ? errno : EPERM;
   }
   if (fd < 0) {

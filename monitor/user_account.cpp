@@ -61,6 +61,27 @@ std::vector<std::string> ReadEnviron(const std::string& path) {
   return entries;
 }
 
+// True when the process runs with `uid` as its real, effective, saved and file-system user.
+// The owner of /proc/<pid> is only the effective user: a set-user-id program that another user
+// started (passwd waiting on its input) is root's there, while its environment is the other
+// user's choice; such a process never speaks for `uid`.
+bool RunsOnlyAs(const std::string& procFolder, uid_t uid) {
+  std::ifstream in(procFolder + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Uid:", 0) != 0) continue;
+    std::istringstream ids(line.substr(4));
+    unsigned long id = 0;
+    int count = 0;
+    while (ids >> id) {
+      if (id != uid) return false;
+      ++count;
+    }
+    return count == 4;
+  }
+  return false;
+}
+
 bool OwnedFolder(const std::string& path, uid_t uid) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
@@ -153,8 +174,7 @@ std::vector<std::string> SessionEnvironment(uid_t uid, const std::string& procRo
   std::vector<std::string> result;
   for (long pid : pids) {
     const std::string folder = procRoot + "/" + std::to_string(pid);
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || st.st_uid != uid) continue;
+    if (!RunsOnlyAs(folder, uid)) continue;
     std::vector<std::string> environ = ReadEnviron(folder + "/environ");
     if (!EnvironmentValue(environ, "DISPLAY") && !EnvironmentValue(environ, "WAYLAND_DISPLAY")) {
       continue;

@@ -6,11 +6,11 @@
 
 #include <cerrno>
 
-#include "monitor/launch.h"
 #include "monitor/message_box.h"
 #include "monitor/user_account.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/private_folder.h"
 #include "settings/folders.h"
 
 namespace nimbra {
@@ -21,34 +21,17 @@ std::optional<std::string> GetWorkArea() {
   identity.uid = user.uid;
   identity.gid = user.gid;
   identity.home = user.home;
-  // The same folder gui computes as that user from the environment it is started with.
-  identity.tmpDir = GetUserEnvironmentVariable("TMPDIR").value_or("");
+  // With the process's own identity: run as root, only it can make a user's folder in the spool
+  // folder (which it then hands to the user). Nothing of any environment chooses the place.
   std::string folder;
-  {
-    ImpersonationScope as;  // the client user's file-system identity
-    if (!as.Active()) {
-      MonitorMessageBox("Unable to get default work area.", "Nimbra Creator", MonitorIcon::kError);
-      return std::nullopt;
-    }
-    try {
-      folder = UserTempFolderFor(identity);
-    } catch (const Error& e) {
-      MonitorMessageBox(e.Description(), "PDF Printer - Unable to create working area",
-                        MonitorIcon::kError);
-      return std::nullopt;
-    }
-    if (folder.empty()) {
-      MonitorMessageBox("Unable to get default work area.", "Nimbra Creator", MonitorIcon::kError);
-      return std::nullopt;
-    }
-    if (folder.back() != '/') folder += '/';
-    if (!MakeDirectories(folder)) {
-      MonitorMessageBox(folder, "PDF Printer - Unable to create working area",
-                        MonitorIcon::kError);
-      return std::nullopt;
-    }
+  try {
+    folder = UserTempFolderFor(identity);
+  } catch (const Error& e) {
+    MonitorMessageBox(e.Description(), "PDF Printer - Unable to create working area",
+                      MonitorIcon::kError);
+    return std::nullopt;
   }
-  return folder;
+  return folder + "/";
 }
 
 bool GetSpoolFileName(std::string& destination, std::string_view sessionId) {
@@ -79,10 +62,15 @@ int CreateSpoolFile(const std::string& path) {
     errno = EPERM;
     return -1;
   }
-  // An old file of that name goes first (the session id "x" can repeat); whatever is there,
-  // a link included, is removed, never followed.
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // The work area was checked to be the user's own folder; it is entered again without
+  // following a link, and the file is made new in it (an old file of that name, possibly of the
+  // repeatable session id "x", or a planted link is removed, never followed).
+  FolderHandle folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+                      FolderOf(path));
+  if (!folder.IsOpen()) return -1;
+  int fd = CreateNewFileAt(folder, FileNameOf(path), 0600);
+  if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 bool RemoveSpoolFile(const std::string& path) {

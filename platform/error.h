@@ -20,6 +20,7 @@ inline constexpr long kGhostscriptTimeout = 1008;
 inline constexpr long kBackgroundMissing = 1011;
 inline constexpr long kGhostscriptTooOld = 1012;
 inline constexpr long kPageNumber = 1013;
+inline constexpr long kNoPages = 1014;          // the job's document has no page
 inline constexpr long kClassNotRegistered = 429;
 inline constexpr long kKeyExists = 457;         // dictionary: explicit add of an existing key
 inline constexpr long kFileNotFound = 53;

@@ -39,7 +39,8 @@ class Descriptor {
 
 std::string ReadAll(std::string_view path, const char* operation) {
   const std::string name(path);
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO under the name must not hang the reader; only regular files are read.
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     int e = errno;
     if ((e == EMFILE || e == ENFILE) && std::string_view(operation) == "ReadFile") {
@@ -49,6 +50,11 @@ std::string ReadAll(std::string_view path, const char* operation) {
     throw SystemError(e, name, operation);
   }
   Descriptor file(fd);
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0) throw SystemError(errno, name, operation);
+  if (S_ISDIR(st.st_mode)) throw SystemError(EISDIR, name, operation);
+  if (!S_ISREG(st.st_mode)) throw SystemError(EACCES, name + " is not a regular file", operation);
+  ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
   std::string content;
   char buffer[65536];
   for (;;) {
@@ -209,6 +215,24 @@ std::string ResolvePath(std::string_view path, std::string_view base) {
   std::string folder = base.empty() ? ProgramFolder() : std::string(base);
   // A base given with its trailing "/" must not give "//" in the middle.
   return StripTrailingBackslashes(folder) + "/" + std::string(path);
+}
+
+std::string FitFileName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::string_view name = path.substr(start);
+  if (name.size() <= kMaxFileNameBytes) return std::string(path);
+  constexpr std::size_t kMaxExtensionBytes = 32;
+  std::string_view extension;
+  if (const std::size_t dot = name.rfind('.');
+      dot != std::string_view::npos && dot > 0 && name.size() - dot <= kMaxExtensionBytes) {
+    extension = name.substr(dot);
+  }
+  std::size_t stemEnd = kMaxFileNameBytes - extension.size();
+  // Back to the start of a character: continuation bytes are 10xxxxxx.
+  while (stemEnd > 0 && (static_cast<unsigned char>(name[stemEnd]) & 0xC0) == 0x80) --stemEnd;
+  return std::string(path.substr(0, start)) + std::string(name.substr(0, stemEnd)) +
+         std::string(extension);
 }
 
 std::string FileNameEncode(std::string_view text, bool percentForm) {

@@ -2,10 +2,10 @@
 // Files and folders: whole-file reads and writes, existence tests, folder creation and the small
 // path operations. Paths use "/" as separator. Errors are nimbra::Error with the numbers callers
 // test for: 53 for a missing file, 75 for an access error (see ErrorNumberFromErrno).
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "platform/temp_path.h"
 
 namespace nimbra {
 
@@ -53,6 +53,14 @@ std::string StripTrailingBackslashes(std::string_view path);
 // An absolute path ("/...") is returned unchanged; any other is base + "/" + path. An empty
 // base means ProgramFolder().
 std::string ResolvePath(std::string_view path, std::string_view base = {});
+
+// The longest file name (one path component) the file system takes, in bytes.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+// The path with its last component shortened to kMaxFileNameBytes: the part before the
+// extension (the last "." and what follows, when that is at most 32 bytes and not the whole
+// name) is cut, never inside a UTF-8 character, so the name keeps its extension. Shorter names
+// are returned unchanged.
+std::string FitFileName(std::string_view path);
 
 // Replaces each of \ / : * ? " < > | by "%" and two upper-case hex digits (percentForm) or by
 // "_", then removes all trailing ".".

@@ -24,12 +24,32 @@ namespace {
 constexpr int kWaitStepMs = 50;
 // How long ShellOpen waits for xdg-open to report a failure before it counts as opened.
 constexpr int kShellOpenMoment = 1;
+// How long a program ended at its time-out may take to exit before it is killed.
+constexpr std::chrono::milliseconds kGraceAfterTerm{1000};
 
 struct SpawnOptions {
   std::string workingFolder;  // empty: the caller's
   bool searchPath = false;    // posix_spawnp instead of posix_spawn
   bool newSession = false;    // detach from the caller's terminal and process group
+  bool ownProcessGroup = false;  // a process group of its own, so it can be ended as a whole
+  std::vector<std::string> environment;  // "NAME=value" entries that replace the caller's
 };
+
+// The caller's environment with `changes` applied (an entry replaces the one of its name).
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& changes) {
+  std::vector<std::string> merged;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    bool replaced = false;
+    for (const std::string& change : changes) {
+      if (change.compare(0, change.find('='), name) == 0) replaced = true;
+    }
+    if (!replaced) merged.emplace_back(text);
+  }
+  merged.insert(merged.end(), changes.begin(), changes.end());
+  return merged;
+}
 
 // Starts argv[0]; returns the pid, or the errno of the failure (negated).
 pid_t Spawn(const std::vector<std::string>& args, const SpawnOptions& options) {
@@ -55,11 +75,25 @@ pid_t Spawn(const std::vector<std::string>& args, const SpawnOptions& options) {
   posix_spawnattr_setsigmask(&attr, &none);
   short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
   if (options.newSession) flags |= POSIX_SPAWN_SETSID;
+  if (options.ownProcessGroup) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
   posix_spawnattr_setflags(&attr, flags);
 
+  std::vector<std::string> environment;
+  std::vector<char*> envp;
+  char** env = environ;
+  if (!options.environment.empty()) {
+    environment = MergedEnvironment(options.environment);
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    env = envp.data();
+  }
+
   pid_t pid = 0;
-  int rc = options.searchPath ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ)
-                              : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  int rc = options.searchPath ? posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), env)
+                              : posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), env);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   return rc == 0 ? pid : -rc;
@@ -125,17 +159,37 @@ void ReapInBackground(pid_t pid) {
   }
 }
 
+// Ends the process group led by the child `group`: a polite request first, then SIGKILL for
+// whatever is left, and the leader reaped last. Until then the leader stays at least a zombie,
+// so its id cannot pass to an unrelated process group in between.
+void EndProcessGroup(pid_t group) {
+  ::kill(-group, SIGTERM);
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    siginfo_t info {};
+    if (::waitid(P_PID, group, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR) break;
+    if (info.si_pid == group) break;  // ended (not yet reaped)
+    if (std::chrono::steady_clock::now() - start >= kGraceAfterTerm) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // Members of the group that outlive the leader, and a leader that ignored SIGTERM.
+  ::kill(-group, SIGKILL);
+  int status = 0;
+  while (::waitpid(group, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
-RunResult RunCommand(std::string_view commandLine, int timeoutSeconds,
-                     std::string_view workingFolder) {
-  SpawnOptions options;
-  options.workingFolder = std::string(workingFolder);
-  pid_t pid = Spawn({"/bin/sh", "-c", std::string(commandLine)}, options);
-  if (pid <= 0) {
-    throw Error(err::kGeneral, "Error launching the command [" + std::string(commandLine) + "]",
-                "RunCommand");
-  }
+namespace {
+
+// Starts `arguments`, waits up to timeoutSeconds for it, and hands a child still running then to
+// `stillRunning` (which reaps it, now or later). `shown` names the command in the error.
+RunResult StartAndWait(const std::vector<std::string>& arguments, const SpawnOptions& options,
+                       int timeoutSeconds, const std::string& shown, const char* source,
+                       void (*stillRunning)(pid_t)) {
+  pid_t pid = arguments.empty() ? -EINVAL : Spawn(arguments, options);
+  if (pid <= 0) throw Error(err::kGeneral, "Error launching the command [" + shown + "]", source);
   RunResult result;
   result.pid = pid;
   std::optional<int> exitCode = WaitFor(pid, timeoutSeconds);
@@ -143,9 +197,30 @@ RunResult RunCommand(std::string_view commandLine, int timeoutSeconds,
     result.exitCode = *exitCode;
   } else {
     result.stillRunning = true;
-    ReapInBackground(pid);
+    stillRunning(pid);
   }
   return result;
+}
+
+}  // namespace
+
+RunResult RunProgramLimited(const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment, int timeoutSeconds,
+                            std::string_view workingFolder) {
+  SpawnOptions options;
+  options.workingFolder = std::string(workingFolder);
+  options.ownProcessGroup = true;
+  options.environment = environment;
+  return StartAndWait(arguments, options, timeoutSeconds, arguments.empty() ? "" : arguments[0],
+                      "RunProgramLimited", EndProcessGroup);
+}
+
+RunResult RunCommand(std::string_view commandLine, int timeoutSeconds,
+                     std::string_view workingFolder) {
+  SpawnOptions options;
+  options.workingFolder = std::string(workingFolder);
+  return StartAndWait({"/bin/sh", "-c", std::string(commandLine)}, options, timeoutSeconds,
+                      std::string(commandLine), "RunCommand", ReapInBackground);
 }
 
 ShellOpenStatus ShellOpenWithStatus(std::string_view target) {

@@ -3,6 +3,7 @@
 // programs), and opening a document, folder or address with the desktop's default application.
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/types.h>
 
 namespace nimbra {
@@ -22,6 +23,16 @@ struct RunResult {
 // error 1000 "Error launching the command [<commandLine>]".
 RunResult RunCommand(std::string_view commandLine, int timeoutSeconds,
                      std::string_view workingFolder);
+
+// Runs a program directly (no shell; arguments[0] is its path) in a process group of its own,
+// with the caller's environment except for the "NAME=value" entries of `environment`, which
+// replace or add variables. Waits like RunCommand. A program still running after
+// timeoutSeconds (0: at once) is ended together with everything in its process group (SIGTERM,
+// then SIGKILL after a short grace) and reaped: nothing of it is left; the result then has
+// stillRunning set. Cannot start: error 1000 "Error launching the command [<program>]".
+RunResult RunProgramLimited(const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment, int timeoutSeconds,
+                            std::string_view workingFolder);
 
 // One word for /bin/sh whatever the text holds: blanks, quotation marks, "$" and "`" are taken
 // literally inside single quotes; a single quote itself is written as '\''.

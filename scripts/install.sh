@@ -14,6 +14,8 @@
 #     file when there is none;
 #   - the registry values AppFolder and the port "1" = "TVPDF29" are (re)written, and the
 #     settings library registers its class (ProgID tvpdf29.PDFPrinterSettings);
+#   - the spool folder /var/spool/nimbra-creator (root, mode 0711) is made: below it the backend
+#     makes one private folder per user, the work area no other user can take or redirect;
 #   - CUPS is started when it is not running, and the queue Nimbra_Creator is created with the
 #     device URI tvpdf29:/TVPDF29 and that description, its default paper set to the machine's
 #     paper size (/etc/papersize). PDF from applications reaches the printer as PostScript with
@@ -75,6 +77,12 @@ chown root:root "$backend_dir/tvpdf29"
 chmod 0700 "$backend_dir/tvpdf29"
 chown root:root "$filter_dir/nimbra-pdftops"
 chmod 0755 "$filter_dir/nimbra-pdftops"
+
+# The work areas: root's folder, searchable but neither writable nor listable by others.
+spool=/var/spool/nimbra-creator
+mkdir -p "$spool"
+chown root:root "$spool"
+chmod 0711 "$spool"
 
 # CUPS: the machine's scheduler, started when it is not running (machines without systemd too).
 if ! lpstat -r 2>/dev/null | grep -q "scheduler is running"; then

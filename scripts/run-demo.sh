@@ -44,7 +44,7 @@ if [ -f "$pdf" ]; then
   echo "The PDF landed in: $pdf"
   pdfinfo "$pdf" | grep -E '^(Title|Author|Pages|PDF version):'
 else
-  work="/tmp/nimbra-creator-$(id -u)/Varnell inc./PDF Printer"
+  work="/var/spool/nimbra-creator/$(id -u)"
   echo "No PDF was made. The queue: $(lpstat -o "$printer" 2>&1 | tail -1)" >&2
   echo "The monitor's log: $work/port.log" >&2
   exit 1

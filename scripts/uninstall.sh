@@ -1,7 +1,7 @@
 #!/bin/sh
 # Removes what install.sh installed (build folder default build/release): the settings
 # library's registry entries (its unregistration entry point), the CUPS queue Nimbra_Creator,
-# and every installed file. The registry file itself stays: it may hold an administrator's
+# every installed file and the spool folder with the users' work areas. The registry file itself stays: it may hold an administrator's
 # values. Run as root.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,6 +29,8 @@ if [ -f "$app/installed-files.txt" ]; then
   rm -f "$app/installed-files.txt"
 fi
 rm -f "$prefix/bin/nimbra-creator-config"
+# The users' work areas (job files of the spool folder).
+rm -rf /var/spool/nimbra-creator
 rmdir "$app" 2>/dev/null || true
 ldconfig
 echo "Removed Nimbra Creator (the registry file was kept)."

@@ -15,7 +15,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
-#include "platform/temp_path.h"
+#include "platform/private_folder.h"
 
 namespace nimbra {
 namespace {
@@ -49,101 +49,12 @@ struct FolderCache {
   std::mutex mutex;
   std::string dataFolder;
   std::string tempFolder;
+  std::string tempFolderProblem;
 };
 
 FolderCache& Cache() {
   static FolderCache cache;
   return cache;
-}
-
-// --- the private temporary folder ----------------------------------------------------------
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { if (fd_ >= 0) ::close(fd_); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = other.fd_;
-      other.fd_ = -1;
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-bool ActingForAnotherUser(uid_t uid) { return ::geteuid() == 0 && uid != 0; }
-
-[[noreturn]] void ThrowCreateError(int errnoValue, const std::string& target,
-                                   const std::string& current) {
-  Error cause = SystemError(errnoValue, {}, "UserTempFolder");
-  throw Error(cause.Number(),
-              "Error creating folder in function UserTempFolder. Target=" + target +
-                  ", Current=" + current + ". " + cause.Description(),
-              cause.Source());
-}
-
-// Below `base`, enters (creating when missing) each folder of `names` so that each one is a real
-// folder owned by the user with mode 0700. Everything is done through descriptors opened without
-// following links, so what is checked is what is used. The base itself may be shared (such as
-// /tmp) but must not let others replace what lies in it: writable by others only with the
-// sticky bit. Returns the path, or nullopt when the chain breaks the rule; throws when a folder
-// cannot be created.
-std::optional<std::string> PrivateFolderChain(const std::string& base,
-                                              const std::vector<std::string>& names,
-                                              const UserIdentity& user) {
-  Descriptor dir(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(dir.get(), &st) != 0) return std::nullopt;
-  if ((st.st_mode & 0022) != 0 && (st.st_mode & S_ISVTX) == 0 && st.st_uid != user.uid) {
-    return std::nullopt;
-  }
-  std::string path = WithoutOneTrailingSlash(base);
-  if (path == "/") path.clear();
-  const std::string target = path + [&] {
-    std::string rest;
-    for (const auto& name : names) rest += "/" + name;
-    return rest;
-  }();
-  for (const auto& name : names) {
-    path += "/" + name;
-    bool created = ::mkdirat(dir.get(), name.c_str(), 0700) == 0;
-    if (!created && errno != EEXIST) ThrowCreateError(errno, target, path);
-    Descriptor next(::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (next.get() < 0) return std::nullopt;  // a symbolic link or a file stands there
-    if (::fstat(next.get(), &st) != 0) return std::nullopt;
-    if (created && st.st_uid != user.uid && ActingForAnotherUser(user.uid)) {
-      if (::fchown(next.get(), user.uid, user.gid) != 0 || ::fstat(next.get(), &st) != 0) {
-        return std::nullopt;
-      }
-    }
-    if (st.st_uid != user.uid) return std::nullopt;
-    if ((st.st_mode & 07777) != 0700 && ::fchmod(next.get(), 0700) != 0) return std::nullopt;
-    dir = std::move(next);
-  }
-  return path;
-}
-
-std::vector<std::string> SuffixNames() {
-  return {CleanFolderName(kCompanyName), CleanFolderName(kProductFolderName)};
-}
-
-// A fixed folder (registry value, application folder): its parents are made as for any
-// folder, the folder itself must be private to the user.
-std::optional<std::string> PrivateFixedFolder(const std::string& folder, const UserIdentity& user) {
-  std::string path = WithoutOneTrailingSlash(folder);
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash + 1 == path.size()) return std::nullopt;
-  std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-  if (!IsFolder(parent)) MkDirRecurse(parent);
-  return PrivateFolderChain(parent, {path.substr(slash + 1)}, user);
 }
 
 std::string HomeOf(uid_t uid) {
@@ -278,7 +189,6 @@ UserIdentity CurrentUserIdentity() {
   user.gid = ::getgid();
   user.home = CurrentHome();
   if (user.home.empty()) user.home = HomeOf(user.uid);
-  user.tmpDir = Env("TMPDIR");
   return user;
 }
 
@@ -298,34 +208,42 @@ std::optional<UserIdentity> UserIdentityForName(std::string_view userName) {
   return user;
 }
 
+std::string SpoolFolder() {
+  std::string folder = Env("NIMBRA_SPOOL_FOLDER");
+  if (folder.empty() || folder.front() != '/') folder = std::string(kDefaultSpoolFolder);
+  return WithoutOneTrailingSlash(folder);
+}
+
 std::string UserTempFolderFor(const UserIdentity& user) {
-  // 1. The user's TMPDIR (only an absolute one means a place).
-  if (!user.tmpDir.empty() && user.tmpDir.front() == '/') {
-    std::string base = WithoutOneTrailingSlash(user.tmpDir);
-    // Made for the user only when running as that user: folders root made in a place the user
-    // names would not be the user's.
-    if (!IsFolder(base) && !ActingForAnotherUser(user.uid)) MkDirRecurse(base);
-    if (auto folder = PrivateFolderChain(base, SuffixNames(), user)) return *folder;
+  try {
+    FolderHandle spool = OpenTrustedFolder(SpoolFolder(), user.uid);
+    return OpenPrivateFolderAt(spool, std::to_string(user.uid), user.uid, user.gid, true).Path();
+  } catch (const Error& e) {
+    throw Error(e.Number(),
+                "The work area of user " + std::to_string(user.uid) + " is not available. " +
+                    e.Description(),
+                e.Source() + "::UserTempFolder");
   }
-  // 2. The user's private folder under /tmp.
-  std::string privateBase = PrivateTempFolder(user.uid);
-  if (EnsurePrivateFolder(privateBase, user.uid, user.gid)) {
-    if (auto folder = PrivateFolderChain(privateBase, SuffixNames(), user)) return *folder;
-  }
-  // 3. A fixed folder from the registry, as it stands.
-  if (std::string fixed = SettingsRegistryValue(reg::kUserTemp); !fixed.empty()) {
-    if (auto folder = PrivateFixedFolder(fixed, user)) return *folder;
-  }
-  // 4. The application folder's "temp".
-  if (auto folder = PrivateFixedFolder(ProgramFolder() + "/temp", user)) return *folder;
-  return {};
 }
 
 std::string UserTempFolder() {
   FolderCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
-  if (cache.tempFolder.empty()) cache.tempFolder = UserTempFolderFor(CurrentUserIdentity());
+  if (cache.tempFolder.empty()) {
+    try {
+      cache.tempFolder = UserTempFolderFor(CurrentUserIdentity());
+      cache.tempFolderProblem.clear();
+    } catch (const Error& e) {
+      cache.tempFolderProblem = e.Description();
+    }
+  }
   return cache.tempFolder;
+}
+
+std::string UserTempFolderProblem() {
+  FolderCache& cache = Cache();
+  std::lock_guard lock(cache.mutex);
+  return cache.tempFolderProblem;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -372,6 +290,7 @@ void ResetFolderCacheForTesting() {
   std::lock_guard lock(cache.mutex);
   cache.dataFolder.clear();
   cache.tempFolder.clear();
+  cache.tempFolderProblem.clear();
 }
 
 }  // namespace nimbra

@@ -8,13 +8,10 @@
 //   2. $HOME + "/Varnell inc./PDF Printer"
 //   3. registry value "USERDATA" as it stands (one trailing "/" removed)
 //   4. application folder + "/data"
-// Temporary folder candidates (see UserTempFolderFor for the privacy rule):
-//   1. the user's $TMPDIR, when set, + "/Varnell inc./PDF Printer"
-//   2. PrivateTempFolder(uid) (platform/temp_path.h) + "/Varnell inc./PDF Printer"
-//   3. registry value "USERTEMP" as it stands (one trailing "/" removed)
-//   4. application folder + "/temp"
-// Both results are computed once per process and kept; an empty result (no candidate worked)
-// is not kept, so a later call tries again.
+// The temporary folder (the work area: spool files, job files, run logs) is
+// SpoolFolder() + "/<uid>", with no other candidate; see UserTempFolderFor.
+// Both results are computed once per process and kept; an empty result (nothing worked) is not
+// kept, so a later call tries again.
 #include <sys/types.h>
 
 #include <optional>
@@ -37,7 +34,6 @@ namespace reg {
 inline constexpr std::string_view kAppFolder = "AppFolder";
 inline constexpr std::string_view kLogFolder = "LogFolder";
 inline constexpr std::string_view kUserData = "USERDATA";
-inline constexpr std::string_view kUserTemp = "USERTEMP";
 inline constexpr std::string_view kGhostscriptFolder = "ghostscriptfolder";
 }  // namespace reg
 
@@ -50,27 +46,36 @@ std::string WithFolderSuffix(std::string_view base);
 std::string DataFolder();
 
 // Whose temporary folder to compute: the monitor, running as root, computes it for the job's
-// user; gui computes it for itself. `tmpDir` is the user's TMPDIR ("" when not set).
+// user; gui computes it for itself.
 struct UserIdentity {
   uid_t uid = 0;
   gid_t gid = 0;
   std::string home;
-  std::string tmpDir;
 };
-// The calling process's user: real uid/gid, $HOME (else the passwd entry), $TMPDIR.
+// The calling process's user: real uid/gid, $HOME (else the passwd entry).
 UserIdentity CurrentUserIdentity();
-// The passwd entry of `userName` (uid, gid, home); tmpDir left empty. nullopt when unknown.
+// The passwd entry of `userName` (uid, gid, home). nullopt when unknown.
 std::optional<UserIdentity> UserIdentityForName(std::string_view userName);
 
-// The per-user temporary folder of `user` (no trailing "/"), created if needed, or "". Never
-// cached. The folder that holds a user's job files must be private: every folder this function
-// creates or enters below a candidate's base must be a real folder (never a symlink) owned by
-// the user; the final folder is made mode 0700. A candidate that breaks this rule is refused
-// and the next one is tried. Run as root for another user, created folders are given to that
-// user (chown). Throws when creating a folder fails with an error (e.g. permission denied).
+// The folder below which every user has a work area; the installation creates it, owned by root
+// and writable by root only, so no user can create, replace or redirect another user's folder.
+inline constexpr std::string_view kDefaultSpoolFolder = "/var/spool/nimbra-creator";
+// $NIMBRA_SPOOL_FOLDER when set to an absolute path (tests, a build that is not installed; the
+// backend passes it on to gui), else kDefaultSpoolFolder. No trailing "/".
+std::string SpoolFolder();
+
+// The work area of `user`: SpoolFolder() + "/" + uid (no trailing "/"). Never cached. The spool
+// folder must be reachable from "/" through real folders that only root (or the user) can
+// change (OpenTrustedFolder); the user's folder is made when missing (only root can, for any
+// user; the backend does it for the first job), must be a real folder owned by the user, and is
+// given mode 0700. Every step works on descriptors opened without following links. There is no
+// fallback: when the folder cannot be had, an Error names the cause ("The work area of user
+// <uid> is not available. ...").
 std::string UserTempFolderFor(const UserIdentity& user);
-// UserTempFolderFor(CurrentUserIdentity()), cached per process.
+// UserTempFolderFor(CurrentUserIdentity()), cached per process; "" when it failed, with the
+// cause in UserTempFolderProblem().
 std::string UserTempFolder();
+std::string UserTempFolderProblem();
 
 // The string value `name` under kSettingsRegistryKey, or "" (missing value, no registry).
 std::string SettingsRegistryValue(std::string_view name);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/error.h"
+#include "platform/private_folder.h"
 #include "platform/system_info.h"
 #include "settings/folders.h"
 
@@ -44,7 +45,8 @@ int OpenForAppend(const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
   const auto timeout = OpenTimeout();
   for (;;) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // Never through a link, never a FIFO or a file with a second name or of another owner.
+    int fd = OpenOwnedRegularFile(AT_FDCWD, path, O_WRONLY | O_APPEND | O_CREAT, ::geteuid(), 0666);
     if (fd >= 0) return fd;
     const int lastErrno = errno;
     // No descriptor free: the line is dropped, as the log must not end the job for that.
@@ -74,13 +76,16 @@ std::string LogFileName() {
   LogState& state = State();
   std::lock_guard lock(state.mutex);
   if (state.fileName.empty()) {
-    state.fileName = UserTempFolder() + "/" + state.sessionId + std::string(kLogSuffix);
+    // Without a work area there is no place for the log (never "/" or the current folder).
+    const std::string folder = UserTempFolder();
+    if (!folder.empty()) state.fileName = folder + "/" + state.sessionId + std::string(kLogSuffix);
   }
   return state.fileName;
 }
 
 void ResetLog() {
   const std::string path = LogFileName();
+  if (path.empty()) return;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return;
   if (::unlink(path.c_str()) == 0) return;
@@ -101,6 +106,7 @@ std::string FormatLogLine(std::string_view text) {
 
 void WriteLog(std::string_view text) {
   const std::string path = LogFileName();
+  if (path.empty()) return;  // no work area: the line is dropped, the job goes on
   const std::string line = FormatLogLine(text);
   const int fd = OpenForAppend(path);
   if (fd < 0) return;

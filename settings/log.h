@@ -13,14 +13,16 @@ namespace nimbra {
 // The session id whose log this process writes; set at start-up before the first line.
 void SetLogSessionId(std::string sessionId);
 
-// UserTempFolder() + "/" + sessionId + "_printer.log"; computed on first use and kept.
+// UserTempFolder() + "/" + sessionId + "_printer.log"; computed on first use and kept. "" while
+// the user has no work area (then lines are dropped and ResetLog does nothing).
 std::string LogFileName();
 
 // Deletes an existing log file. Throws Error (same number) "Error removing old log file.
 // Error <number>: <description>" when that fails.
 void ResetLog();
 
-// Appends one line. Retries opening for up to 20 seconds in 100 ms steps, processing pending
+// Appends one line (never through a link, never to a FIFO or another user's file). Retries
+// opening for up to 20 seconds in 100 ms steps, processing pending
 // events between attempts; then throws the last error's number with "Unable to open and append
 // to the log file '<path>'. <description>". A failed write or close drops the line silently.
 void WriteLog(std::string_view text);

@@ -22,9 +22,17 @@ namespace {
 // by a link meanwhile cannot send a deletion elsewhere.
 class OpenFolder {
  public:
+  // Entered without following a link, and only when it is the user's own folder: nothing is
+  // ever deleted in a place someone else controls.
   explicit OpenFolder(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+      : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {
     if (fd_ < 0 && errno != ENOENT) throw SystemError(errno, "Cleanup: cannot open '" + path + "'");
+    struct stat st {};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_uid != ::geteuid())) {
+      ::close(fd_);
+      fd_ = -1;
+      throw SystemError(EACCES, "Cleanup: '" + path + "' is not the user's own folder");
+    }
   }
   OpenFolder(const OpenFolder&) = delete;
   OpenFolder& operator=(const OpenFolder&) = delete;

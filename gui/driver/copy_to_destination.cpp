@@ -5,71 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <optional>
-#include <random>
 #include <thread>
 
 #include "gui/user_interface/user_interface.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/replace_file.h"
 #include "settings/localisation.h"
 #include "settings/log.h"
 
 namespace nimbra {
 namespace {
-
-// Closes a descriptor and removes the temporary file unless the copy got as far as the rename.
-class TemporaryCopy {
- public:
-  TemporaryCopy() = default;
-  TemporaryCopy(const TemporaryCopy&) = delete;
-  TemporaryCopy& operator=(const TemporaryCopy&) = delete;
-  ~TemporaryCopy() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-
-  // Creates a new file with a name no one else uses, in `folder` ("" = current folder). The
-  // name starts with "." so that it does not look like the finished document.
-  void Create(const std::string& folder) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string candidate = folder + ".nimbra-copy-" + std::to_string(random() % 1000000000u);
-      // 0666: the umask decides, as for any new file the user makes.
-      int fd =
-          ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-      if (fd >= 0) {
-        fd_ = fd;
-        path_ = candidate;
-        return;
-      }
-      if (errno != EEXIST) throw SystemError(errno);
-    }
-    throw SystemError(EEXIST);
-  }
-
-  // Flushes and closes the file; a disk that fills up only at this point still fails the copy.
-  void Finish() {
-    if (::fsync(fd_) != 0 && errno != EINVAL) throw SystemError(errno);
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw SystemError(errno);
-  }
-
-  // Puts the finished file in place of `target` in one step.
-  void RenameTo(const std::string& target) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) throw SystemError(errno);
-    path_.clear();
-  }
-
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-  std::string path_;
-};
 
 class InputFile {
  public:
@@ -105,15 +52,6 @@ void CopyBytes(int from, int to) {
   }
 }
 
-// The file a destination stands for: a symbolic link is replaced by nothing, its target is.
-std::string ResolveLink(const std::string& destination) {
-  struct stat st;
-  if (::lstat(destination.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return destination;
-  char resolved[PATH_MAX];
-  if (::realpath(destination.c_str(), resolved) == nullptr) return destination;
-  return resolved;
-}
-
 void LogLine(const std::string& text) { TryWriteLog(text); }
 
 std::string ErrorText(const Error& e) {
@@ -132,21 +70,9 @@ std::string ReplaceAll(std::string text, std::string_view what, std::string_view
 
 void CopyFileReplacing(const std::string& source, const std::string& destination) {
   InputFile input(source);
-  std::string target = ResolveLink(destination);
-
-  struct stat existing;
-  bool replaces = ::stat(target.c_str(), &existing) == 0;
-  if (replaces && S_ISDIR(existing.st_mode)) throw SystemError(EISDIR);
-
-  TemporaryCopy copy;
-  copy.Create(FolderOf(target));
-  // A replaced document keeps its permissions, as it would when overwritten in place.
-  if (replaces && S_ISREG(existing.st_mode)) {
-    if (::fchmod(copy.fd(), existing.st_mode & 07777) != 0) throw SystemError(errno);
-  }
-  CopyBytes(input.fd(), copy.fd());
-  copy.Finish();
-  copy.RenameTo(target);
+  // A new file of the user takes the destination's place; another user's link or file there is
+  // never written through (see platform/replace_file.h).
+  ReplaceFile(destination, [&](int fd) { CopyBytes(input.fd(), fd); });
 }
 
 bool CopyToDestination(const std::string& source, const std::string& destination, bool silent,

@@ -17,11 +17,13 @@ struct CopyRetryTiming {
   std::chrono::milliseconds pause{100};
 };
 
-// One attempt: replaces `destination` (a symbolic link is followed to the file it names) with a
-// complete copy of `source`. The new file keeps the permission bits of the file it replaces,
-// else gets 0666 less the umask. On failure nothing at the destination has changed and no
-// temporary file remains; throws Error: 53 when the source or the destination folder is
-// missing, 75 for an access error, else errno's own number and text (28 for a full disk).
+// One attempt: replaces `destination` with a complete copy of `source`, as a new file of the
+// user (ReplaceFile, platform/replace_file.h: links are followed only when they are root's or
+// the user's own; another user's link or file is never written through). The new file keeps the
+// permission bits of the user's own file it replaces, else gets 0666 less the umask. On failure
+// nothing at the destination has changed and no temporary file remains; throws Error: 53 when
+// the source or the destination folder is missing, 75 for an access error, 1000 for another
+// user's file in a shared folder, else errno's own number and text (28 for a full disk).
 void CopyFileReplacing(const std::string& source, const std::string& destination);
 
 // Copies `source` over `destination`. Access errors (75) are logged and retried every

@@ -26,6 +26,7 @@
 #include "gui/render/pdf_document_info.h"
 #include "gui/render/pdf_parameters.h"
 #include "gui/user_interface/user_interface.h"
+#include "platform/error.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "settings/folders.h"
@@ -200,7 +201,9 @@ bool Job::ResolveSettings() {
 }
 
 bool Job::TakeOutputName() {
-  outputName_ = settings_->Item("output");
+  // A name longer than the file system takes (a long title in it) is shortened, keeping its
+  // extension.
+  outputName_ = FitFileName(settings_->Item("output"));
   if (outputName_.empty()) {
     WriteLog("No output specified");
     return false;
@@ -281,6 +284,11 @@ void Job::Render() {
   RunGhostscript(*settings_, paramsFile_, paramsCapture_);
   context_.pageCount = ReadPageCount(paramsCapture_);
   RemoveCaptureFile(paramsCapture_);
+  // An empty job (or one that paints no page) would otherwise give a blank page reported as
+  // a success. (A run that wrote no document at all is a failed delivery further on.)
+  if (context_.pageCount == 0 && PathExists(printerPdf)) {
+    throw Error(err::kNoPages, "The print job has no pages: its document draws none.", "MakePDF");
+  }
 }
 
 // Appending to (or in front of) an existing PDF.
@@ -346,7 +354,7 @@ void Job::Deliver() {
     for (;; ++n) {
       const std::string source = imageBase_ + "_" + EightDigits(n) + "." + imageExtension_;
       if (!IsRegularFile(source)) break;
-      const std::string destination = SubstitutePageNumber(outputName_, n);
+      const std::string destination = FitFileName(SubstitutePageNumber(outputName_, n));
       if (!CopyToDestination(source, destination, silent, ui_)) {
         failed_ = true;
         break;

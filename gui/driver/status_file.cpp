@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/replace_file.h"
 #include "platform/text_encoding.h"
 #include "settings/log.h"
 #include "settings/settings_store.h"
@@ -41,7 +42,11 @@ std::string StatusFileText(bool success, const Dictionary& jobSettings, std::int
     fileList.remove_prefix(end + 1);
   }
   text += kLineEnd;
-  text += GetConfigContent(jobSettings);
+  // Other programs read the status file, possibly other users where it lies in a shared
+  // folder: the passwords of the job are not repeated there.
+  DictionaryPtr shown = jobSettings.Clone();
+  for (const char* secret : {"ownerpassword", "userpassword"}) shown->Remove(secret);
+  text += GetConfigContent(*shown);
   return text;
 }
 
@@ -51,7 +56,9 @@ void WriteStatusFile(bool success, const Dictionary& jobSettings, std::int32_t p
   if (path.empty()) return;
   try {
     WriteLog("Create status file " + path);
-    WriteBytes(path, Utf8ToUtf16Le(
+    // A new file of the user replaces the old one: a file or link another user prepared under
+    // the name never receives the status (which lists the job's settings).
+    ReplaceFileWithBytes(path, Utf8ToUtf16Le(
                          StatusFileText(success, jobSettings, pageCount, fileCount, fileList)));
   } catch (const Error& e) {
     throw Error(e.Number(),

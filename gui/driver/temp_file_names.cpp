@@ -8,7 +8,9 @@ namespace nimbra {
 std::string TempFileName(const std::string& sessionId, std::string_view fileSuffix) {
   const std::string folder = UserTempFolder();
   if (folder.empty()) {
-    throw Error(err::kGeneral, "No folder for temporary files could be found or created.",
+    throw Error(err::kGeneral,
+                "No folder for temporary files could be found or created. " +
+                    UserTempFolderProblem(),
                 "TempFileName");
   }
   return folder + "/" + sessionId + std::string(fileSuffix);

@@ -1,5 +1,9 @@
 #include "gui/postscript/line_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "platform/error.h"
@@ -7,8 +11,23 @@
 namespace nimbra {
 
 LineReader::LineReader(const std::string& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) throw SystemError(errno, path);
+  // O_NONBLOCK: a FIFO given as the job's file must not hang the job; only a regular file is
+  // read (a folder or a device is refused like a file that cannot be opened).
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw SystemError(errno, path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    ::close(fd);
+    throw SystemError(error, path);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file_ = ::fdopen(fd, "rb");
+  if (file_ == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    throw SystemError(error, path);
+  }
 }
 
 LineReader::~LineReader() {

@@ -69,8 +69,9 @@ std::string MakeDocInfoMark(const Dictionary& jobSettings) {
   const bool pdfa = YesSetting(jobSettings, "pdfa", FlagTrim::kYes);
   std::string mark = "% Document information\r\n[";
   for (const InfoEntry& entry : kInfoEntries) {
-    const std::string value =
-        entry.setting.empty() ? std::string(kProducerText) : jobSettings.Item(entry.setting);
+    const std::string value = entry.setting.empty()
+                                  ? std::string(kProducerText)
+                                  : DocumentInfoText(jobSettings.Item(entry.setting));
     if (value.empty() || (pdfa && !PdfaSafe(value))) continue;
     mark += entry.key;
     mark += PdfTextString(value);

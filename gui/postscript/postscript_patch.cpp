@@ -9,6 +9,7 @@
 #include "gui/postscript/page_setup.h"
 #include "gui/postscript/postscript_header.h"
 #include "gui/postscript/postscript_properties.h"
+#include "gui/postscript/postscript_string.h"
 #include "gui/postscript/stamp.h"
 #include "gui/postscript/superimpose.h"
 #include "platform/error.h"
@@ -51,15 +52,6 @@ class OutputFile {
   std::string path_;
 };
 
-// A DSC value stays on its comment line: a line break in a title must not end the comment and
-// let the rest run as PostScript.
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  return text;
-}
-
 }  // namespace
 
 void PatchPostScriptFile(const Dictionary& jobSettings, const std::string& epsPattern,
@@ -80,8 +72,10 @@ void PatchPostScriptFile(const Dictionary& jobSettings, const std::string& epsPa
   WriteLog("Open: " + patchedFile);
   OutputFile output(patchedFile);
 
-  const std::string title = "%%Title: " + OneLine(jobSettings.Item("title"));
-  const std::string author = "%%For: " + OneLine(jobSettings.Item("author"));
+  // A DSC value stays on its comment line: a line break in a title must not end the comment and
+  // let the rest run as PostScript.
+  const std::string title = "%%Title: " + DocumentInfoText(jobSettings.Item("title"));
+  const std::string author = "%%For: " + DocumentInfoText(jobSettings.Item("author"));
   bool blendStamp = false;
   std::int64_t pageCounter = 0;
   std::string line;

@@ -39,8 +39,8 @@ DictionaryPtr ReadDocumentProperties(const std::string& postScriptFile) {
   for (int n = 0; n < kDocumentPropertyLines && reader.Next(line, ending); ++n) {
     for (const PropertyComment& comment : kPropertyComments) {
       if (StartsWithNoCase(line, comment.prefix)) {
-        properties->Set(comment.key,
-                        DecodeDscText(std::string_view(line).substr(comment.prefix.size())));
+        properties->Set(comment.key, DocumentInfoText(DecodeDscText(
+                                         std::string_view(line).substr(comment.prefix.size()))));
         break;
       }
     }

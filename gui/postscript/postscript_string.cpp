@@ -180,4 +180,29 @@ std::string PdfTextString(std::string_view text) {
   return out;
 }
 
+std::string DocumentInfoText(std::string_view text) {
+  std::string out;
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
+                                           : (lead >> 3) == 30 ? 4 : 1;
+    if (i + length > text.size()) length = 1;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) length = 1;
+    }
+    const std::size_t needed = length == 4 ? 2 : 1;  // beyond U+FFFF: a surrogate pair
+    if (units + needed > kMaxDocumentInfoUnits) break;
+    units += needed;
+    if (lead == '\r' || lead == '\n') {
+      out += ' ';
+      if (lead == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out.append(text.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
+}
+
 }  // namespace nimbra

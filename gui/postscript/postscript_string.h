@@ -2,6 +2,7 @@
 // Texts written into PostScript, and PostScript texts read back. Texts are UTF-8 here; the
 // PostScript side sees bytes, so every byte beyond ASCII is written as an octal escape, and the
 // DSC values of CUPS's PostScript (octal-escaped UTF-8 in parentheses) are decoded the same way.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,15 @@ bool IsPlainAscii(std::string_view text);
 // pdfwrite stores as a Unicode text string (bytes that are not valid UTF-8 are taken as
 // Latin-1 characters).
 std::string PdfTextString(std::string_view text);
+
+// A PDF string holds at most 32767 bytes: as UTF-16BE with its byte-order mark, 16382 code units.
+inline constexpr std::size_t kMaxDocumentInfoUnits = 16382;
+
+// A text as it may stand in the document information (title, author, subject, keywords,
+// creator, and the DSC comments that carry them): each line break (CR LF, CR or LF) becomes one
+// blank, since a break cannot stand in a DOCINFO entry or a DSC comment line, and the text is
+// cut to kMaxDocumentInfoUnits UTF-16 code units, never inside a character.
+std::string DocumentInfoText(std::string_view text);
 
 // The code points of a UTF-8 text; a byte that does not start a valid sequence stands for the
 // Latin-1 character of the same code.

@@ -44,11 +44,13 @@ GhostscriptVersion ParseGhostscriptVersion(const std::string& text);
 // True for 8.50 and newer.
 bool GhostscriptVersionSupported(int major, int minor);
 
-// Runs Ghostscript on one parameter file and waits for it, letting pending user-interface
+// Runs Ghostscript on one parameter file (directly, in a process group of its own, with TMPDIR
+// set to a scratch folder "<parameter file>.tmp" made for the run and removed after it) and
+// waits for it, letting pending user-interface
 // events run every 50 ms. Returns when it ended with exit code 0. Raises:
 //   1005 no Ghostscript found; 1012 older than 8.50 or version unknown;
-//   1008 still running after GhostscriptTimeout seconds (the run is left to end on its own;
-//        the clean-up of the job removes its files);
+//   1008 still running after GhostscriptTimeout seconds (the run's process group is ended
+//        and its scratch folder removed);
 //   1007 exit code not 0: the log gets the exit code and the capture file's text, and the
 //        description is "An error occured while running Ghostscript", two line breaks and
 //        that text;

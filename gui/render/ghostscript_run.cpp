@@ -1,9 +1,15 @@
 // Running Ghostscript on one parameter file with a time limit.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 
 #include "gui/render/ghostscript.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/private_folder.h"
 #include "platform/process.h"
 #include "settings/localisation.h"
 #include "settings/log.h"
@@ -19,6 +25,36 @@ constexpr char kTooOldText[] =
 constexpr char kTimedOutText[] = "Ghostscript timed out";
 constexpr char kFailedText[] = "An error occured while running Ghostscript";
 
+// Ghostscript's temporary folder for one run: "<parameter file>.tmp", beside the parameter
+// file in the job's private folder, made new for the run and removed with everything in it
+// afterwards. -dSAFER lets a document delete, rename and list files in the temporary folder;
+// with this one that reaches nothing but the run's own scratch files.
+class RunScratchFolder {
+ public:
+  explicit RunScratchFolder(const std::string& parameterFile)
+      : name_(FileNameOf(parameterFile) + ".tmp") {
+    std::string folder = FolderOf(parameterFile);
+    if (folder.empty()) folder = "./";
+    parent_ = FolderHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+                           folder);
+    path_ = folder + name_;
+    if (!parent_.IsOpen()) throw SystemError(errno, folder, kOperation);
+    RemoveTreeAt(parent_.Fd(), name_);
+    if (::mkdirat(parent_.Fd(), name_.c_str(), 0700) != 0) {
+      throw SystemError(errno, path_, kOperation);
+    }
+  }
+  ~RunScratchFolder() { RemoveTreeAt(parent_.Fd(), name_); }
+  RunScratchFolder(const RunScratchFolder&) = delete;
+  RunScratchFolder& operator=(const RunScratchFolder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string name_;
+  FolderHandle parent_;
+  std::string path_;
+};
+
 }  // namespace
 
 void RunGhostscript(const Dictionary& jobSettings, const std::string& parameterFile,
@@ -30,10 +66,15 @@ void RunGhostscript(const Dictionary& jobSettings, const std::string& parameterF
     throw Error(err::kGhostscriptTooOld, Localize(kTooOldText), kOperation);
   }
 
-  // "exec": the shell becomes Ghostscript, so the process waited for is Ghostscript itself.
-  const std::string commandLine = "exec " + ShellQuote(gs.path) + " @" + ShellQuote(parameterFile);
+  // Started directly (no shell), in a process group of its own: at the time-out the whole
+  // group is ended, and the scratch folder goes with the run.
   const int waitSeconds = timeout > 0 ? static_cast<int>(timeout) : 0;
-  const RunResult result = RunCommand(commandLine, waitSeconds, FolderOf(gs.path));
+  RunResult result;
+  {
+    RunScratchFolder scratch(parameterFile);
+    result = RunProgramLimited({gs.path, "@" + parameterFile}, {"TMPDIR=" + scratch.Path()},
+                               waitSeconds, FolderOf(gs.path));
+  }
   if (result.stillRunning) throw Error(err::kGhostscriptTimeout, kTimedOutText, kOperation);
   if (result.exitCode != 0) {
     const std::string output = FileExists(captureFile) ? ReadTextFile(captureFile) : std::string();

@@ -18,7 +18,7 @@ constexpr std::string_view kMarkerEnd = "]%%";
 
 // The last kTailBytes bytes of the file (all of a shorter file); "" on any error.
 std::string ReadTail(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return {};
   std::string tail;
   struct stat info {};

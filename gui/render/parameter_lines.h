@@ -9,16 +9,22 @@
 
 namespace nimbra {
 
+// Every argument stays one argument whatever its text: it is enclosed in quotation marks when
+// it holds white space or a quotation mark, and its quotation marks are escaped as "\"". A text
+// that no form can carry (a line break; a backslash at the end, which joins the next line; a
+// backslash right before a quotation mark) is refused with error 1000 naming the argument's
+// prefix.
 class ParameterLines {
  public:
-  // The argument as it is ("-dSAFER", "-sDEVICE#pdfwrite").
+  // The argument as it is ("-dSAFER", "-sDEVICE#pdfwrite"), enclosed only when it must be.
   void Add(std::string_view argument);
-  // A value that is normally written bare (a password, a number, a name): enclosed in
-  // quotation marks only when it holds a blank, a tab or a quotation mark, since Ghostscript
-  // would otherwise split it or strip the marks.
+  // A value that is normally written bare (a password, a number, a name): enclosed only when
+  // it must be.
   void AddValue(std::string_view prefix, std::string_view value);
   // Always enclosed in quotation marks as a whole: "<prefix><path>".
   void AddQuoted(std::string_view prefix, std::string_view path);
+  // Lines made by ValueArgument / QuotedArgument (one argument per line), taken as they are.
+  void AddEncodedLines(std::string_view lines);
 
   // The lines joined, each ended by LF.
   std::string Text() const;
@@ -29,8 +35,7 @@ class ParameterLines {
   std::vector<std::string> lines_;
 };
 
-// The argument line for `text` as AddValue writes it. A line break can be written in no form
-// (it would start a new argument): error 1000.
+// The argument line for `value` as AddValue writes it, and for `path` as AddQuoted does.
 std::string ValueArgument(std::string_view prefix, std::string_view value);
 std::string QuotedArgument(std::string_view prefix, std::string_view path);
 

@@ -12,6 +12,7 @@
 #include <exception>
 #include <utility>
 
+#include "gui/postscript/postscript_string.h"
 #include "gui/render/xmp_metadata.h"
 #include "platform/dictionary.h"
 #include "platform/error.h"
@@ -88,11 +89,11 @@ void WriteOver(QPDF& pdf, const std::string& pdfPath) {
 
 DocumentInfo DocumentInfoFromSettings(const Dictionary& jobSettings) {
   DocumentInfo info;
-  info.title = jobSettings.Item("title");
-  info.author = jobSettings.Item("author");
-  info.subject = jobSettings.Item("subject");
-  info.keywords = jobSettings.Item("keywords");
-  info.creator = jobSettings.Item("creator");
+  info.title = DocumentInfoText(jobSettings.Item("title"));
+  info.author = DocumentInfoText(jobSettings.Item("author"));
+  info.subject = DocumentInfoText(jobSettings.Item("subject"));
+  info.keywords = DocumentInfoText(jobSettings.Item("keywords"));
+  info.creator = DocumentInfoText(jobSettings.Item("creator"));
   return info;
 }
 

@@ -86,12 +86,7 @@ void WritePdfParameters(const std::string& parameterFile, const std::string& out
   if (!target.empty()) lines.AddValue("-dPDFSETTINGS#/", target);
   const bool appendPassFollows = !render::TrimBlanks(jobSettings.Item("mergefile")).empty();
   if (EncryptionEnabled(jobSettings) && (!appendPassFollows || isAppendPass)) {
-    std::string encryption = EncryptionParameters(jobSettings);
-    for (std::size_t start = 0; start < encryption.size();) {
-      const std::size_t end = encryption.find('\n', start);
-      lines.Add(std::string_view(encryption).substr(start, end - start));
-      start = end + 1;
-    }
+    lines.AddEncodedLines(EncryptionParameters(jobSettings));
   }
   lines.Add("-sDEVICE#pdfwrite");
   lines.AddQuoted("-sFONTPATH#", FontPathText());

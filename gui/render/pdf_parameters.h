@@ -13,9 +13,8 @@ class Dictionary;
 bool EncryptionEnabled(const Dictionary& jobSettings);
 
 // The encryption lines, each ended by a line break: -sOwnerPassword#, -sUserPassword# (when
-// set), -dEncryptionR#3, -dKeyLength# (when set), -dPermissions# (when set). Values are
-// written as they are; one holding a blank or a quotation mark is enclosed in quotation marks
-// as a whole argument, so Ghostscript reads it as one value.
+// set), -dEncryptionR#3, -dKeyLength# (when set), -dPermissions# (when set). Each value is
+// written by ValueArgument (parameter_lines.h): always exactly one argument for Ghostscript.
 std::string EncryptionParameters(const Dictionary& jobSettings);
 
 // `pdfa` is "yes" (trimmed, any case).

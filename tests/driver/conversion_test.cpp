@@ -111,6 +111,42 @@ TEST(Conversion, EachFixtureBecomesAPdfWithTheDocumentInformationOfTheSettings) 
   EXPECT_TRUE(Contains(text, "Second page")) << text;
 }
 
+// Titles as a document may carry them: a line break (which made the document information
+// fail the job), a 1 MB title, and one that with ".pdf" is longer than a file name may be.
+TEST(Conversion, AnyTitleGivesItsPdfWithTheTitleFittedToPdfAndFileName) {
+  const std::string plain = test::ReadAll(Fixture("plain.ps"));
+  const std::string titleLine = "%%Title: (notes.txt)";
+  ASSERT_NE(plain.find(titleLine), std::string::npos);
+  const struct {
+    const char* what;
+    std::string dscTitle;
+    std::string pdfTitle;
+    std::string fileName;
+  } cases[] = {
+      {"line break", "(first\\nsecond\\r\\nthird)", "first second third", "first second third.pdf"},
+      {"1 MB", "(" + std::string(1 << 20, 'A') + ")", std::string(16382, 'A'),
+       std::string(251, 'A') + ".pdf"},
+      {"253 bytes", "(" + std::string(253, 'B') + ")", std::string(253, 'B'),
+       std::string(251, 'B') + ".pdf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox sandbox;
+    std::string postScript = plain;
+    postScript.replace(postScript.find(titleLine), titleLine.size(), "%%Title: " + c.dscTitle);
+    const std::string input = sandbox.root + "/job.ps";
+    std::ofstream(input, std::ios::binary) << postScript;
+    ProgramResult r = Convert(sandbox, input, "title1",
+                              {{"output", sandbox.out + "/<title>.pdf"}, {"title", "<title>"}});
+    EXPECT_EQ(r.exitCode, 0) << r.stdErr;
+    EXPECT_EQ(r.stdErr, "");
+    const std::string pdf = sandbox.out + "/" + c.fileName;
+    ASSERT_TRUE(test::Exists(pdf)) << test::ReadAll(sandbox.out + "/status.txt");
+    EXPECT_EQ(test::PdfInfoField(pdf, "Title"), c.pdfTitle);
+    EXPECT_EQ(Status(sandbox).rfind("[Status]\r\n  Errors=0\r\n", 0), 0u);
+  }
+}
+
 TEST(Conversion, PdfVariants) {
   {
     SCOPED_TRACE("target=screen");
@@ -215,6 +251,8 @@ TEST(Conversion, GhostscriptFailures) {
   std::ofstream(slow) << "%!PS-Adobe-3.0\n%%Pages: 1\n%%EndComments\n%%Page: 1 1\n"
                          "realtime 2500 add { dup realtime le { exit } if } loop pop\n"
                          "showpage\n%%EOF\n";
+  const std::string empty = sandbox.out + "/empty.ps";
+  std::ofstream(empty).close();
   struct Case {
     const char* name;
     std::string postScript;
@@ -232,6 +270,8 @@ TEST(Conversion, GhostscriptFailures) {
        "Error 1007: An error occured while running Ghostscript", "Run Ghost to create PDF file"},
       {"Ghostscript times out", slow, {{"ghostscripttimeout", "1"}}, {},
        "Error 1008: Ghostscript timed out", "Run Ghost to create PDF file"},
+      {"empty job", empty, {}, {}, "Error 1014: The print job has no pages: its document draws none.",
+       "Run Ghost to create PDF file"},
   };
   int run = 0;
   for (const auto& c : cases) {
@@ -273,6 +313,23 @@ TEST(Conversion, GhostscriptFailures) {
       EXPECT_TRUE(Contains(r.stdErr, "nosuchoperator")) << r.stdErr;
     }
   }
+}
+
+// No other place is tried when the work area cannot be had: the job fails and says why.
+TEST(Conversion, WithoutItsWorkAreaAJobFailsNamingTheCause) {
+  Sandbox sandbox;
+  RunOptions options;
+  options.environment["NIMBRA_SPOOL_FOLDER"] = sandbox.root + "/no-spool";
+  ProgramResult r = Convert(sandbox, Fixture("two_pages.ps"), "noarea",
+                            {{"output", sandbox.out + "/doc.pdf"}}, options);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(Contains(r.stdErr, "No folder for temporary files could be found or created. The "
+                                 "work area of user " + std::to_string(::getuid()) +
+                                 " is not available. The folder " + sandbox.root +
+                                 "/no-spool does not exist."))
+      << r.stdErr;
+  EXPECT_FALSE(test::Exists(sandbox.out + "/doc.pdf"));
+  EXPECT_TRUE(Contains(Status(sandbox), "  Errors=1\r\n")) << Status(sandbox);
 }
 
 TEST(Conversion, DestinationFolderMissingFailsAtOnce) {
@@ -322,7 +379,10 @@ TEST(Conversion, UnwritableDestinationFailsAfterItsRetries) {
   EXPECT_FALSE(test::Exists(locked + "/doc.pdf"));
   const std::string status = Status(sandbox);
   EXPECT_TRUE(Contains(status, "  Errors=1\r\n  PageCount=2\r\n  FileCount=0\r\n")) << status;
-  const std::string log = test::ReadAll(sandbox.LogFile("locked"));
+  // The run's log is in the work area of the user the job ran as.
+  const std::string log = test::ReadAll(
+      options.user ? sandbox.tmp + "/" + std::to_string(options.user->first) + "/locked_printer.log"
+                   : sandbox.LogFile("locked"));
   std::size_t retries = 0;
   for (std::size_t at = log.find("Possible file lock"); at != std::string::npos;
        at = log.find("Possible file lock", at + 1)) {

@@ -6,7 +6,13 @@
 
 #include <chrono>
 
+#include "gui/driver/status_file.h"
+#include "platform/dictionary.h"
+#include "platform/error.h"
+#include "settings/folders.h"
+#include "settings/log.h"
 #include "tests/driver/delivery_support.h"
+#include "tests/support/other_user.h"
 #include "tests/support/scratch_folder.h"
 
 namespace nimbra {
@@ -88,6 +94,86 @@ TEST_F(CopyToDestinationTest, ALinkAtTheDestinationStaysALinkAndItsFileIsReplace
   ASSERT_EQ(::lstat(destination.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(ReadFileBytes(real), "%PDF-1.4 new document");
+}
+
+// In a folder shared like /tmp (sticky, open to all) another user has planted, under the names
+// the victim's job delivers to, a link to the victim's own file, a status file open to everybody,
+// and a link standing for a folder. The victim's job replaces none of them and writes nothing
+// through them: the document, the status file (with the job's passwords) and the victim's file
+// stay where they belong, and each failure says why.
+TEST_F(CopyToDestinationTest, AnotherUsersLinkOrFileIsNeverWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant files of two other users";
+  const auto [nobody, nogroup] = test_support::NobodyIds();
+  const uid_t attacker = 4242461;
+  ::chmod(dir.Path().c_str(), 0755);
+  ::chmod(source.c_str(), 0644);
+  const std::string shared = dir / "shared";
+  const std::string home = dir / "home";
+  const std::string victimFile = home + "/.bashrc";
+  const std::string logFolder = dir / "victim-spool";
+  ::mkdir(shared.c_str(), 01777);
+  ::chmod(shared.c_str(), 01777);
+  for (const std::string& folder : {home, logFolder}) {
+    ::mkdir(folder.c_str(), 0755);
+    ASSERT_EQ(::chown(folder.c_str(), nobody, nogroup), 0);
+  }
+  WriteFileBytes(victimFile, "export PATH");
+  ASSERT_EQ(::chown(victimFile.c_str(), nobody, nogroup), 0);
+  const std::string planted = shared + "/x.pdf";
+  const std::string status = shared + "/status.txt";
+  const std::string folderLink = shared + "/out";
+  ASSERT_EQ(::symlink(victimFile.c_str(), planted.c_str()), 0);
+  ASSERT_EQ(::symlink(home.c_str(), folderLink.c_str()), 0);
+  WriteFileBytes(status, "");
+  ::chmod(status.c_str(), 0666);
+  for (const std::string& path : {planted, folderLink, status}) {
+    ASSERT_EQ(::lchown(path.c_str(), attacker, attacker), 0);
+  }
+
+  const int code = test_support::RunUnprivileged([&] {
+    // The victim's own log, so that the status file's log line can be written.
+    ::setenv("NIMBRA_SPOOL_FOLDER", logFolder.c_str(), 1);
+    ResetFolderCacheForTesting();
+    ResetLogStateForTesting();
+    SetLogSessionId("victim");
+    const std::string owner = " belongs to another user (uid " + std::to_string(attacker) +
+                              ") in a shared folder; it is not replaced.";
+    try {
+      CopyFileReplacing(source, planted);
+      return 1;
+    } catch (const Error& e) {
+      if (e.Number() != err::kGeneral || e.Description() != "The destination " + planted + owner) {
+        return 2;
+      }
+    }
+    try {
+      CopyFileReplacing(source, folderLink + "/.bashrc");
+      return 3;
+    } catch (const Error& e) {
+      if (e.Number() != err::kPathFileAccess ||
+          e.Description() != "The folder " + folderLink + " is a symbolic link of another user (uid " +
+                                 std::to_string(attacker) + "); it is not followed.") {
+        return 4;
+      }
+    }
+    Dictionary settings;
+    settings.Set("statusfile", status);
+    settings.Set("ownerpassword", "s3cret");
+    try {
+      WriteStatusFile(true, settings, 1, 1, "  File1=" + planted);
+      return 5;
+    } catch (const Error& e) {
+      if (e.Description().find("The destination " + status + owner) == std::string::npos) return 6;
+    }
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadFileBytes(victimFile), "export PATH");
+  EXPECT_EQ(ReadFileBytes(status), "");
+  struct stat st {};
+  ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(FolderEntries(home), std::vector<std::string>{".bashrc"});
 }
 
 TEST_F(CopyToDestinationTest, CopyOntoItselfKeepsTheContent) {

@@ -63,6 +63,7 @@ void DeliveryEnvironment::SetUp() {
   g_tempRoot = g_tempFolder->Path();
   g_appFolder = g_appScratch->Path();
   ::setenv("TMPDIR", g_tempRoot.c_str(), 1);
+  ::setenv("NIMBRA_SPOOL_FOLDER", g_tempRoot.c_str(), 1);
   ::setenv("NIMBRA_APP_FOLDER", g_appFolder.c_str(), 1);
   ResetFolderCacheForTesting();
   ResetLogStateForTesting();

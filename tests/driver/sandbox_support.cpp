@@ -48,6 +48,7 @@ Sandbox::Sandbox() {
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   setenv("TMPDIR", tmp.c_str(), 1);
+  setenv("NIMBRA_SPOOL_FOLDER", tmp.c_str(), 1);
   setenv("NIMBRA_APP_FOLDER", app.c_str(), 1);
   setenv("NIMBRA_REGISTRY", registry.c_str(), 1);
   ResetFolderCacheForTesting();

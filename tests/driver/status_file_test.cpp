@@ -107,6 +107,18 @@ TEST_F(StatusFileTest, TextBeyondAsciiIsWrittenAsUtf16) {
   EXPECT_NE(bytes.find(expected), std::string::npos);
 }
 
+TEST_F(StatusFileTest, PasswordsAreLeftOutOfTheSettings) {
+  settings->Set("ownerpassword", "owner-secret");
+  settings->Set("userpassword", "user-secret");
+  settings->Set("keylength", "128");
+  WriteStatusFile(true, *settings, 1, 1, "");
+  const std::string text = ReadFileBytes(statusPath);
+  EXPECT_EQ(text.find(Utf16Ascii("secret")), std::string::npos);
+  EXPECT_EQ(text.find(Utf16Ascii("password")), std::string::npos);
+  EXPECT_NE(text.find(Utf16Ascii("  keylength=128\r\n")), std::string::npos);
+  EXPECT_EQ(settings->Item("ownerpassword"), "owner-secret");  // the job keeps them
+}
+
 TEST_F(StatusFileTest, UnwritablePathRaisesWithTheDocumentedDescription) {
   const std::string missing = dir / "no-such-folder/status.txt";
   settings->Set("statusfile", missing);

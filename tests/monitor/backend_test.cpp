@@ -10,7 +10,6 @@
 #include <string>
 
 #include "monitor/monitor.h"
-#include "platform/temp_path.h"
 #include "tests/monitor/cups_support.h"
 #include "tests/monitor/monitor_support.h"
 
@@ -107,9 +106,14 @@ TEST_F(BackendJobTest, UnknownUserOrMissingWorkAreaHoldTheJob) {
   EXPECT_EQ(unknown.exitCode, 3) << unknown.err;
   EXPECT_NE(unknown.err.find("ERROR: "), std::string::npos);
 
-  WriteAll(PrivateTempFolder(user_.Account().uid), "squatted");
+  ASSERT_EQ(::rmdir(registry_.SpoolFolder().c_str()), 0);
   BackendRun held = Backend("8 " + user_.Account().name + " doc 1 ''", "%!PS\n");
   EXPECT_EQ(held.exitCode, 3) << held.err;
+  EXPECT_NE(held.err.find("ERROR: PDF Printer - Unable to create working area: The work area of user " +
+                          std::to_string(user_.Account().uid) + " is not available. The folder " +
+                          registry_.SpoolFolder() + " does not exist."),
+            std::string::npos)
+      << held.err;
   EXPECT_NE(held.err.find("ERROR: Unable to create the spool file in the work area of " +
                           user_.Account().name + "; the job is held."),
             std::string::npos)
@@ -128,7 +132,7 @@ TEST_F(BackendJobTest, CancelledJobLeavesNoSpoolFileAndHandsNothingOn) {
   int writer = ::open(fifo.c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(::write(writer, "%!PS\n", 5), 5);
-  const std::string workArea = PrivateTempFolder(user_.Account().uid) + "/Varnell inc./PDF Printer";
+  const std::string workArea = registry_.WorkArea(user_.Account().uid);
   ASSERT_TRUE(WaitUntil([&] { return !FilesEndingWith(workArea, "_printer.ps").empty(); }, 30));
   ASSERT_TRUE(WaitUntil([&] { return !ReadAll(scratch_ / "pid").empty(); }, 30));
   ASSERT_EQ(::kill(std::stoi(ReadAll(scratch_ / "pid")), SIGTERM), 0);

@@ -7,12 +7,12 @@
 
 #include <memory>
 #include <regex>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "monitor/monitor.h"
 #include "platform/registry.h"
-#include "platform/temp_path.h"
 #include "settings/folders.h"
 #include "tests/monitor/cups_support.h"
 #include "tests/monitor/monitor_support.h"
@@ -51,14 +51,14 @@ class CupsEndToEndTest : public ::testing::Test {
     }
     return user;
   }
-  static std::string WorkArea(const TestUser& user) {
-    return PrivateTempFolder(user.Account().uid) + "/Varnell inc./PDF Printer/";
+  std::string WorkArea(const TestUser& user) const {
+    return registry_.WorkArea(user.Account().uid);
   }
   static std::string Pdf(const TestUser& user, const std::string& title) {
     return user.Account().home + "/out/" + title + ".pdf";
   }
   // Spool files are gone once every gui has cleaned up after itself.
-  static bool NoSpoolFiles(const TestUser& user) {
+  bool NoSpoolFiles(const TestUser& user) const {
     return FilesEndingWith(WorkArea(user), "_printer.ps").empty();
   }
 
@@ -135,26 +135,69 @@ TEST_F(CupsEndToEndTest, TwoUsersAndTwentyJobsAtOnceEachGiveTheirOwnPdf) {
   EXPECT_EQ(FilesEndingWith(second->Account().home + "/out", ".pdf").size(), 1u);
 }
 
-TEST_F(CupsEndToEndTest, JobIsHeldWhileTheWorkAreaCannotBeCreatedAndPrintsWhenReleased) {
+TEST_F(CupsEndToEndTest, JobIsHeldWithTheCauseWithoutSpoolFolderAndPrintsWhenReleased) {
   auto user = NewUser("e2e-a");
   ASSERT_TRUE(user->Ok());
-  const std::string squatted = PrivateTempFolder(user->Account().uid);
-  WriteAll(squatted, "someone else's");
+  ASSERT_EQ(::rmdir(registry_.SpoolFolder().c_str()), 0);
   const int job = cups_->Print(user->Account().name, "Held one", scratch_ / "some.pdf");
   ASSERT_GT(job, 0);
   EXPECT_TRUE(WaitUntil([&] { return cups_->Held(job); }, kJobSeconds)) << cups_->ErrorLog();
-  EXPECT_NE(cups_->ErrorLog().find("Unable to create the spool file in the work area of " +
-                                   user->Account().name),
-            std::string::npos);
+  EXPECT_NE(cups_->ErrorLog().find("The work area of user " + std::to_string(user->Account().uid) +
+                                   " is not available. The folder " + registry_.SpoolFolder() +
+                                   " does not exist."),
+            std::string::npos)
+      << cups_->ErrorLog();
   EXPECT_FALSE(cups_->Completed(job));
   EXPECT_FALSE(Exists(Pdf(*user, "Held one")));
 
-  // Once the folder is free, releasing the job prints it: nothing was lost.
-  ASSERT_EQ(::unlink(squatted.c_str()), 0);
+  // Once the installation's folder is there, releasing the job prints it: nothing was lost.
+  ASSERT_EQ(::mkdir(registry_.SpoolFolder().c_str(), 0755), 0);
   ASSERT_TRUE(cups_->Release(job));
   EXPECT_EQ(WaitForOutput(Pdf(*user, "Held one").c_str(), kJobSeconds * 1000), 1)
       << cups_->ErrorLog();
   EXPECT_TRUE(WaitUntil([&] { return cups_->Completed(job); }, kJobSeconds));
+}
+
+// Another user prepares what used to stop the victim's printing: the old per-user folder name
+// under /tmp taken first (open to all), an attempt to make the victim's folder in the spool
+// folder, and, in the attacker's own work area, a FIFO in place of the monitor's log, which
+// used to hang the backend (running as root) and with it every later job of the queue. The
+// victim's jobs and the attacker's own print all the same.
+TEST_F(CupsEndToEndTest, AnotherUserCanNeitherBlockNorStallTheVictimsPrinting) {
+  auto victim = NewUser("e2e-v");
+  auto attacker = NewUser("e2e-x");
+  ASSERT_TRUE(victim->Ok() && attacker->Ok());
+  const std::string squat = "/tmp/nimbra-creator-" + std::to_string(victim->Account().uid);
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove_all(path); }
+  } removeSquat{squat};
+  const std::string as = "setpriv --reuid=" + std::to_string(attacker->Account().uid) +
+                         " --regid=" + std::to_string(attacker->Account().gid) +
+                         " --init-groups sh -c ";
+  EXPECT_EQ(Shell(as + "'mkdir -m 0777 " + squat + "'"), 0);
+  EXPECT_NE(Shell(as + "'mkdir " + WorkArea(*victim) + "' 2>/dev/null"), 0);
+
+  // The attacker's work area exists after a first job; then the FIFO goes in.
+  const int first = cups_->Print(attacker->Account().name, "First", scratch_ / "some.pdf");
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(WaitForOutput(Pdf(*attacker, "First").c_str(), kJobSeconds * 1000), 1)
+      << cups_->ErrorLog();
+  EXPECT_EQ(Shell(as + "'rm -f " + WorkArea(*attacker) + "port.log && mkfifo " +
+                  WorkArea(*attacker) + "port.log'"),
+            0);
+  const int stalled = cups_->Print(attacker->Account().name, "Own", scratch_ / "some.pdf");
+  const int later = cups_->Print(victim->Account().name, "Victim", scratch_ / "some.pdf");
+  ASSERT_GT(stalled, 0);
+  ASSERT_GT(later, 0);
+  EXPECT_EQ(WaitForOutput(Pdf(*victim, "Victim").c_str(), kJobSeconds * 1000), 1)
+      << cups_->ErrorLog();
+  EXPECT_EQ(WaitForOutput(Pdf(*attacker, "Own").c_str(), kJobSeconds * 1000), 1)
+      << cups_->ErrorLog();
+  EXPECT_TRUE(WaitUntil([&] { return cups_->Completed(stalled) && cups_->Completed(later); },
+                        kJobSeconds));
+  EXPECT_TRUE(std::filesystem::is_empty(squat));
+  EXPECT_EQ(OwnerOf(WorkArea(*victim)), victim->Account().uid);
 }
 
 TEST_F(CupsEndToEndTest, GuiThatCannotStartEndsTheJobRemovesTheSpoolFileAndLogsWhy) {

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@
 #include "monitor/port_list.h"
 #include "monitor/spooler.h"
 #include "monitor/user_account.h"
-#include "platform/temp_path.h"
+#include "monitor/work_area.h"
 #include "tests/monitor/monitor_support.h"
 
 namespace nimbra {
@@ -38,10 +39,6 @@ class RecordingSpooler : public Spooler {
   std::string lastPrinter;
   uint32_t lastJob = 0;
 };
-
-std::string WorkAreaOf(const UserAccount& user) {
-  return PrivateTempFolder(user.uid) + "/Varnell inc./PDF Printer/";
-}
 
 class JobCaptureTest : public ::testing::Test {
  protected:
@@ -96,7 +93,7 @@ TEST_F(JobCaptureTest, JobIsCapturedAsTheUserAndHandedToGuiRunningAsTheUser) {
   const std::string data = "%!PS-Adobe-3.0\n%%Title: (x)\nshowpage\n";
   ASSERT_TRUE(Start("Say \"hi\" \xC3\xBC"));
   const std::string spoolFile = Port().spoolFile;
-  EXPECT_EQ(spoolFile.rfind(WorkAreaOf(user_.Account()), 0), 0u) << spoolFile;
+  EXPECT_EQ(spoolFile.rfind(registry_.WorkArea(user_.Account().uid), 0), 0u) << spoolFile;
   EXPECT_EQ(OwnerOf(spoolFile), user_.Account().uid);
   struct stat st {};
   ASSERT_EQ(::stat(spoolFile.c_str(), &st), 0);
@@ -116,7 +113,7 @@ TEST_F(JobCaptureTest, JobIsCapturedAsTheUserAndHandedToGuiRunningAsTheUser) {
       "printer=\"Nimbra_Creator\"")))
       << arg;
   EXPECT_EQ(m[1].str(), spoolFile);
-  EXPECT_EQ(spoolFile, WorkAreaOf(user_.Account()) + m[2].str() + "_printer.ps");
+  EXPECT_EQ(spoolFile, registry_.WorkArea(user_.Account().uid) + m[2].str() + "_printer.ps");
   EXPECT_EQ(ReadAll(scratch_ / "record/ps.copy"), data);
   EXPECT_EQ(ReadAll(scratch_ / "record/ps.owner"), std::to_string(user_.Account().uid) + "\n");
   EXPECT_EQ(ReadAll(scratch_ / "record/uid"), std::to_string(user_.Account().uid) + "\n");
@@ -130,7 +127,7 @@ TEST_F(JobCaptureTest, JobIsCapturedAsTheUserAndHandedToGuiRunningAsTheUser) {
   EXPECT_EQ(env.find("NIMBRA_EVENT_FOLDER"), std::string::npos) << env;
 
   // The log of the job lives in the user's work area, belongs to the user and starts afresh.
-  const std::string log = ReadAll(WorkAreaOf(user_.Account()) + "port.log");
+  const std::string log = ReadAll(registry_.WorkArea(user_.Account().uid) + "port.log");
   EXPECT_EQ(log.rfind("[MyStartDocPort] Start Doc\n[MyStartDocPort] Session Id: " + m[2].str(), 0),
             0u) << log;
   for (const char* line : {"[MyStartDocPort] Printer Name: Nimbra_Creator\n",
@@ -140,7 +137,7 @@ TEST_F(JobCaptureTest, JobIsCapturedAsTheUserAndHandedToGuiRunningAsTheUser) {
                            "[MakePDF] Status: Success\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
-  EXPECT_EQ(OwnerOf(WorkAreaOf(user_.Account()) + "port.log"), user_.Account().uid);
+  EXPECT_EQ(OwnerOf(registry_.WorkArea(user_.Account().uid) + "port.log"), user_.Account().uid);
 }
 
 TEST_F(JobCaptureTest, SecondStartOnACapturingPortIsRefused) {
@@ -151,21 +148,86 @@ TEST_F(JobCaptureTest, SecondStartOnACapturingPortIsRefused) {
   ASSERT_TRUE(monitor_->Monitor.pfnEndDocPort(port_));
 }
 
-TEST_F(JobCaptureTest, JobIsHeldWhenTheWorkAreaCannotBeCreated) {
-  // Someone else holds the user's private temporary folder name: the work area is refused.
-  const std::string squatted = PrivateTempFolder(user_.Account().uid);
-  WriteAll(squatted, "not a folder");
-  ASSERT_EQ(OwnerOf(squatted), 0u);
-  EXPECT_FALSE(Start("doc"));
-  EXPECT_EQ(spooler_.commands,
-            (std::vector<JobControl>{JobControl::kRestart, JobControl::kPause}));
-  EXPECT_EQ(Port().spoolHandle, -1);
-  EXPECT_FALSE(Port().flags & kPortCapturing);
-  // Nothing reaches the port and the end of the job deletes nothing.
-  Write("");
-  EXPECT_TRUE(monitor_->Monitor.pfnEndDocPort(port_));
-  EXPECT_EQ(spooler_.commands.size(), 2u);
-  EXPECT_EQ(ReadAll(squatted), "not a folder");
+// Without a safe work area the job waits in the queue, and the message names the cause; no
+// other place is tried.
+TEST_F(JobCaptureTest, JobIsHeldWithTheCauseWhenThereIsNoSafeWorkArea) {
+  const std::string spool = registry_.SpoolFolder();
+  const std::string cause = "ERROR: PDF Printer - Unable to create working area: The work area of user " +
+                            std::to_string(user_.Account().uid) + " is not available. The folder " +
+                            spool;
+  struct Case {
+    const char* what;
+    mode_t mode;  // 0: no spool folder
+    std::string message;
+  } cases[] = {
+      {"no spool folder", 0, cause + " does not exist.\n"},
+      {"spool folder open to everybody", 0777, cause + " cannot be used: other users can write to it.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::rmdir(spool.c_str());
+    if (c.mode != 0) {
+      ::mkdir(spool.c_str(), c.mode);
+      ::chmod(spool.c_str(), c.mode);
+    }
+    spooler_.commands.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Start("doc"));
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+    EXPECT_EQ(spooler_.commands,
+              (std::vector<JobControl>{JobControl::kRestart, JobControl::kPause}));
+    EXPECT_EQ(Port().spoolHandle, -1);
+    EXPECT_FALSE(Port().flags & kPortCapturing);
+    // Nothing reaches the port and the end of the job deletes nothing.
+    Write("");
+    EXPECT_TRUE(monitor_->Monitor.pfnEndDocPort(port_));
+    EXPECT_EQ(spooler_.commands.size(), 2u);
+    EXPECT_FALSE(Exists(spool + "/" + std::to_string(user_.Account().uid)));
+  }
+}
+
+// A user starts a set-user-id program (standing in for passwd waiting on its input) with a
+// TMPDIR and a display of their choice. Its /proc entry is root's, but it does not speak for
+// root: root's work area stays root's folder in the spool folder, and nothing of that
+// environment reaches a gui started for root.
+TEST_F(JobCaptureTest, ASetUserIdProgramOfAnotherUserDoesNotChooseRootsWorkArea) {
+  const std::string standIn = scratch_ / "passwd-stand-in";
+  ASSERT_EQ(Shell("cp /bin/sleep '" + standIn + "' && chown root:root '" + standIn +
+                  "' && chmod 4755 '" + standIn + "'"),
+            0);
+  const std::string evil = scratch_ / "evil";
+  ::mkdir(evil.c_str(), 0777);
+  ::chmod(evil.c_str(), 0777);
+  const std::string pidFile = scratch_ / "stand-in.pid";
+  ASSERT_EQ(Shell("setpriv --reuid=" + std::to_string(user_.Account().uid) + " --regid=" +
+                  std::to_string(user_.Account().gid) + " --init-groups env -i TMPDIR='" + evil +
+                  "' DISPLAY=:77 '" + standIn + "' 60 >/dev/null 2>&1 & echo $! > '" + pidFile +
+                  "'"),
+            0);
+  const pid_t pid = std::stoi(ReadAll(pidFile));
+  struct Stop {
+    pid_t pid;
+    ~Stop() { ::kill(pid, SIGKILL); }
+  } stop{pid};
+  std::string status;
+  for (int i = 0; i < 100 && status.find("Uid:\t" + std::to_string(user_.Account().uid) + "\t0\t") ==
+                                 std::string::npos;
+       ++i) {
+    ::usleep(20000);
+    status = ReadAll("/proc/" + std::to_string(pid) + "/status");
+  }
+  if (status.find("Uid:\t" + std::to_string(user_.Account().uid) + "\t0\t") == std::string::npos) {
+    GTEST_SKIP() << "the set-user-id stand-in does not run as root here (nosuid?)\n" << status;
+  }
+
+  ClientScope asRoot(*LookupUserAccount("root"));
+  EXPECT_EQ(GetWorkArea(), registry_.WorkArea(0));
+  const std::vector<std::string> environment = UserEnvironmentBlock(*LookupUserAccount("root"));
+  EXPECT_NE(EnvironmentValue(environment, "DISPLAY"), ":77");
+  EXPECT_NE(EnvironmentValue(environment, "TMPDIR"), evil);
+  EXPECT_TRUE(std::filesystem::is_empty(evil));
+  EXPECT_EQ(OwnerOf(registry_.WorkArea(0)), 0u);
 }
 
 TEST_F(JobCaptureTest, GuiThatCannotStartRemovesTheSpoolFileAndEndsTheJob) {
@@ -181,7 +243,7 @@ TEST_F(JobCaptureTest, GuiThatCannotStartRemovesTheSpoolFileAndEndsTheJob) {
     ASSERT_TRUE(monitor_->Monitor.pfnEndDocPort(port_));
     EXPECT_EQ(Exists(spoolFile), debugMarker);
     EXPECT_EQ(spooler_.commands, std::vector<JobControl>{JobControl::kDelete});
-    const std::string log = ReadAll(WorkAreaOf(user_.Account()) + "port.log");
+    const std::string log = ReadAll(registry_.WorkArea(user_.Account().uid) + "port.log");
     EXPECT_NE(log.find("[RunProcessAsUser] CreateProcessAsUser failed: Error=2, ProcessId=0\n"),
               std::string::npos) << log;
     EXPECT_NE(log.find("[RunGUI] Launch of GUI failed: \"" + scratch_ / "nogui/gui" + "\" ps="),
@@ -236,7 +298,7 @@ TEST(JobParameters, EscapeQuotesDoublesQuotesWithinTheLimit) {
 }
 
 TEST(JobParameters, LongNamesShortenTheDocumentNameNeverThePath) {
-  const std::string path = "/tmp/nimbra-creator-1000/Varnell inc./PDF Printer/x_printer.ps";
+  const std::string path = "/var/spool/nimbra-creator/1000/x_printer.ps";
   const std::string printer(600, 'p');
   struct Case {
     std::string doc;

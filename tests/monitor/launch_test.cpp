@@ -118,26 +118,28 @@ TEST(UserEnvironment, VariablesAreFoundByTheirExactName) {
 TEST(UserEnvironment, GraphicalSessionIsTakenFromTheUsersOwnProcesses) {
   ScratchFolder proc;
   const uid_t me = ::getuid();
-  auto process = [&](const std::string& pid, const std::string& environ, uid_t owner) {
+  const std::string mine = std::to_string(me);
+  // A fake /proc entry: its environment and its real, effective, saved and file-system users.
+  auto process = [&](const std::string& pid, const std::string& environ, const std::string& uids) {
     ::mkdir((proc / pid).c_str(), 0755);
     WriteAll(proc / (pid + "/environ"), environ);
-    if (owner != me && ::chown((proc / pid).c_str(), owner, owner) != 0) return false;
-    return true;
+    WriteAll(proc / (pid + "/status"), "Name:\tx\nUid:\t" + uids + "\nGid:\t0\t0\t0\t0\n");
   };
-  // A process of the user without a display, one with a display, and another user's session.
-  process("10", std::string("TMPDIR=/nope\0LANG=xx\0", 21), me);
-  process(
-      "20",
-      std::string("DISPLAY=:5\0XAUTHORITY=/home/u/.Xauthority\0SECRET=1\0LANG=de_DE.UTF-8\0", 68),
-      me);
-  bool otherUser = process("5", std::string("DISPLAY=:9\0", 11), 65534);
+  // Another user's set-user-id program running with the user's effective id (what passwd is
+  // for root), another user's session, a process of the user without a display, and one with.
+  process("3", std::string("DISPLAY=:7\0TMPDIR=/tmp/evil\0", 28),
+          "65534\t" + mine + "\t" + mine + "\t" + mine);
+  process("5", std::string("DISPLAY=:9\0", 11), "65534\t65534\t65534\t65534");
+  process("10", std::string("TMPDIR=/nope\0LANG=xx\0", 21),
+          mine + "\t" + mine + "\t" + mine + "\t" + mine);
+  process("20", std::string("DISPLAY=:5\0XAUTHORITY=/home/u/.Xauthority\0SECRET=1\0LANG=de_DE.UTF-8\0", 68),
+          mine + "\t" + mine + "\t" + mine + "\t" + mine);
   std::vector<std::string> session = SessionEnvironment(me, proc.Path());
   EXPECT_EQ(EnvironmentValue(session, "DISPLAY"), ":5");
   EXPECT_EQ(EnvironmentValue(session, "XAUTHORITY"), "/home/u/.Xauthority");
   EXPECT_EQ(EnvironmentValue(session, "LANG"), "de_DE.UTF-8");
   EXPECT_EQ(EnvironmentValue(session, "SECRET"), std::nullopt);
   EXPECT_EQ(EnvironmentValue(session, "TMPDIR"), std::nullopt);
-  if (!otherUser) GTEST_LOG_(INFO) << "another user's process could not be faked (not root)";
 }
 
 TEST(UserEnvironment, UmaskComesFromTheLoginDefinitionsElse022) {

@@ -8,7 +8,6 @@
 
 #include "monitor/user_account.h"
 #include "monitor/work_area.h"
-#include "platform/temp_path.h"
 #include "tests/monitor/monitor_support.h"
 
 namespace nimbra {
@@ -82,23 +81,20 @@ class UserWorkAreaTest : public MonitorLogTest {
     client_.reset();
     MonitorLogTest::TearDown();
   }
-  std::string WorkArea() {
-    return PrivateTempFolder(user_.Account().uid) + "/Varnell inc./PDF Printer/";
-  }
+  std::string WorkArea() { return registry_.WorkArea(user_.Account().uid); }
   TestUser user_{"area"};
   std::optional<ClientScope> client_;
 };
 
-TEST_F(UserWorkAreaTest, WorkAreaIsTheUsersPrivateTemporaryFolder) {
+TEST_F(UserWorkAreaTest, WorkAreaIsTheUsersPrivateFolderInTheSpoolFolder) {
   std::optional<std::string> area = GetWorkArea();
   ASSERT_TRUE(area);
   EXPECT_EQ(*area, WorkArea());
-  for (std::string folder : {PrivateTempFolder(user_.Account().uid), WorkArea()}) {
-    struct stat st {};
-    ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
-    EXPECT_EQ(st.st_uid, user_.Account().uid) << folder;
-    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
-  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(WorkArea().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, user_.Account().uid);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
   std::string spool;
   ASSERT_TRUE(GetSpoolFileName(spool, "abc"));
   EXPECT_EQ(spool, WorkArea() + "abc_printer.ps");
@@ -125,6 +121,20 @@ TEST_F(UserWorkAreaTest, PlantedLinksAreNeverFollowed) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_uid, user_.Account().uid);
   EXPECT_EQ(ReadAll(victim), "keep");
+}
+
+// The user's own FIFO under the log's name: the log is refused at once instead of the monitor
+// waiting in open() for a reader (which stalled every later job of the queue).
+TEST_F(UserWorkAreaTest, AFifoInPlaceOfTheLogDoesNotHangTheMonitor) {
+  ASSERT_TRUE(GetWorkArea());
+  ASSERT_EQ(::mkfifo((WorkArea() + "port.log").c_str(), 0600), 0);
+  ASSERT_EQ(::chown((WorkArea() + "port.log").c_str(), user_.Account().uid, user_.Account().gid), 0);
+  ASSERT_TRUE(MakeLogFileName());
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(DebugLog("MyStartDocPort", "Start Doc", nullptr, true));
+  EXPECT_FALSE(DebugLog("MyStartDocPort", "Session Id", "x"));
+  const std::string messages = testing::internal::GetCapturedStderr();
+  EXPECT_NE(messages.find("Unable to open log file for writing."), std::string::npos) << messages;
 }
 
 TEST_F(UserWorkAreaTest, AJobCannotReachAnotherUsersFiles) {

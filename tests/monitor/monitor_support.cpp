@@ -14,7 +14,6 @@
 #include <stdexcept>
 
 #include "platform/registry.h"
-#include "platform/temp_path.h"
 #include "settings/folders.h"
 #include "monitor/monitor.h"
 
@@ -51,7 +50,12 @@ ScopedEnv::~ScopedEnv() {
 
 TestRegistry::TestRegistry(const ScratchFolder& scratch)
     : registry_("NIMBRA_REGISTRY", (scratch / "registry.reg").c_str()),
-      eventFolder_("NIMBRA_EVENT_FOLDER", (scratch / "event").c_str()) {}
+      eventFolder_("NIMBRA_EVENT_FOLDER", (scratch / "event").c_str()),
+      spoolFolder_(scratch / "spool"),
+      spool_("NIMBRA_SPOOL_FOLDER", spoolFolder_.c_str()) {
+  ::mkdir(spoolFolder_.c_str(), 0755);
+  ::chmod(spoolFolder_.c_str(), 0755);
+}
 
 void TestRegistry::SetAppFolder(const std::string& folder) {
   RegistryWriteValue(kSettingsRegistryKey, "AppFolder", folder);
@@ -116,8 +120,6 @@ TestUser::~TestUser() {
     for (int i = 0; i < 400 && !ProcessesOf(account_->uid).empty(); ++i) ::usleep(50000);
     for (pid_t pid : ProcessesOf(account_->uid)) ::kill(pid, SIGKILL);
     for (int i = 0; i < 40 && !ProcessesOf(account_->uid).empty(); ++i) ::usleep(50000);
-    std::error_code ignored;
-    std::filesystem::remove_all(PrivateTempFolder(account_->uid), ignored);
   }
   for (int attempt = 0; attempt < 100 && !name_.empty() && LookupUserAccount(name_); ++attempt) {
     if (Shell("userdel -r -f " + name_ + " >/dev/null 2>&1") != 0) ::usleep(100000);

@@ -35,10 +35,14 @@ class ScopedEnv {
 };
 
 // A private registry file for the test (NIMBRA_REGISTRY), with the event folder of the
-// wake-up moved into the scratch folder too.
+// wake-up and the spool folder of the work areas (NIMBRA_SPOOL_FOLDER, root's, mode 0755)
+// moved into the scratch folder too.
 class TestRegistry {
  public:
   explicit TestRegistry(const ScratchFolder& scratch);
+  // The spool folder, and the work area of a user in it (with its trailing "/").
+  const std::string& SpoolFolder() const { return spoolFolder_; }
+  std::string WorkArea(uid_t uid) const { return spoolFolder_ + "/" + std::to_string(uid) + "/"; }
   void SetAppFolder(const std::string& folder);
   void SetLogFolder(const std::string& folder);
   void SetPorts(const std::vector<std::string>& numberedValues);  // value "1", "2", ...
@@ -47,10 +51,11 @@ class TestRegistry {
  private:
   ScopedEnv registry_;
   ScopedEnv eventFolder_;
+  std::string spoolFolder_;
+  ScopedEnv spool_;
 };
 
-// A normal user made for the test (useradd) and removed afterwards, with its private
-// temporary folder. Available only when the tests run as root.
+// A normal user made for the test (useradd) and removed afterwards. Available only when the tests run as root.
 class TestUser {
  public:
   explicit TestUser(const std::string& stem);

@@ -57,6 +57,7 @@ Group lp
 SystemGroup root
 FileDevice No
 SetEnv NIMBRA_REGISTRY $registry
+${NIMBRA_SPOOL_FOLDER:+SetEnv NIMBRA_SPOOL_FOLDER $NIMBRA_SPOOL_FOLDER}
 CONF
   cat > "$dir/etc/cupsd.conf" <<CONF
 LogLevel info

@@ -49,6 +49,9 @@ TEST(ReadFile, Errors) {
   EXPECT_EQ(ErrorOf([&] { ReadTextFile(""); }).Number(), err::kFileNotFound);
   // A folder is not a file: an error, not an empty content.
   EXPECT_EQ(ErrorOf([&] { ReadFile(dir.Path()); }).Number(), EISDIR);
+  // A FIFO nobody writes to is refused at once instead of hanging the reader.
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(ErrorOf([&] { ReadFile(dir / "fifo"); }).Number(), err::kPathFileAccess);
 }
 
 // Runs in the death-test child: with no descriptor allowed, ReadFile must say so.
@@ -270,45 +273,23 @@ TEST(ProgramFolder, EnvironmentFirstThenTheProgramsFolder) {
   EXPECT_NE(folder.back(), '/');
 }
 
-TEST(TempPath, TmpdirWhenSet) {
-  ScopedEnv tmp("TMPDIR", "/var/tmp/x");
-  EXPECT_EQ(TempPath(), "/var/tmp/x/");
-}
-
-TEST(TempPath, PrivateFolderOtherwise) {
-  ScopedEnv tmp("TMPDIR", std::nullopt);
-  std::string path = TempPath();
-  EXPECT_EQ(path, PrivateTempFolder(::getuid()) + "/");
-  struct stat st {};
-  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 07777, 0700u);
-  EXPECT_EQ(st.st_uid, ::getuid());
-}
-
-TEST(EnsurePrivateFolder, RefusesLinksAndForeignFoldersAndTightensTheMode) {
-  ScratchFolder dir;
-  std::filesystem::create_directory(dir / "target");
-  std::filesystem::create_directory_symlink(dir / "target", dir / "link");
-  EXPECT_FALSE(EnsurePrivateFolder(dir / "link", ::getuid(), ::getgid()));
-
-  WriteFileBytes(dir / "file", "x");
-  EXPECT_FALSE(EnsurePrivateFolder(dir / "file", ::getuid(), ::getgid()));
-
-  ::mkdir((dir / "open").c_str(), 0777);
-  ::chmod((dir / "open").c_str(), 0777);
-  EXPECT_TRUE(EnsurePrivateFolder(dir / "open", ::getuid(), ::getgid()));
-  struct stat st {};
-  ASSERT_EQ(::stat((dir / "open").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0700u);
-
-  if (::geteuid() != 0) GTEST_SKIP() << "handing folders to another user needs root";
-  const uid_t other = 65534;
-  EXPECT_TRUE(EnsurePrivateFolder(dir / "for-other", other, other));
-  ASSERT_EQ(::stat((dir / "for-other").c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, other);
-  // A folder that belongs to someone else is not ours to use.
-  EXPECT_FALSE(EnsurePrivateFolder(dir / "for-other", ::getuid(), ::getgid()));
+TEST(FitFileName, ALongNameIsCutBeforeItsExtensionNeverInsideACharacter) {
+  const std::string u = "\xC3\xBC";  // two bytes
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"/out/short.pdf", "/out/short.pdf"},
+      {"/out/" + std::string(255, 'a'), "/out/" + std::string(255, 'a')},
+      {"/out/" + std::string(300, 'a') + ".pdf", "/out/" + std::string(251, 'a') + ".pdf"},
+      {std::string(300, 'a'), std::string(255, 'a')},  // no folder, no extension
+      {"/o/" + std::string(250, 'a') + u + u + ".pdf", "/o/" + std::string(250, 'a') + ".pdf"},
+      {"/o/" + std::string(249, 'a') + u + u + ".pdf", "/o/" + std::string(249, 'a') + u + ".pdf"},
+      // What follows the last dot is too long to be an extension: the name is simply cut.
+      {"/o/a." + std::string(300, 'b'), "/o/a." + std::string(253, 'b')},
+      {"/o/." + std::string(300, 'b'), "/o/." + std::string(254, 'b')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitFileName(c.in), c.out) << c.in.size();
 }
 
 }  // namespace

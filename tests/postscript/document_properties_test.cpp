@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
 
 #include "gui/postscript/postscript_properties.h"
 #include "platform/error.h"
@@ -61,6 +64,22 @@ TEST(ReadDocumentProperties, MissingFileIsError53) {
     EXPECT_EQ(e.Number(), 53);
   }
   EXPECT_THROW(GetPageCount(temp.File("missing.ps")), Error);
+  // A FIFO nobody writes to is refused at once (75) instead of hanging the job.
+  ASSERT_EQ(::mkfifo(temp.File("fifo.ps").c_str(), 0600), 0);
+  try {
+    ReadDocumentProperties(temp.File("fifo.ps"));
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), 75);
+  }
+}
+
+TEST(ReadDocumentProperties, LineBreaksBecomeBlanksAndLongValuesAreCut) {
+  TempFolder temp;
+  WriteAll(temp.File("doc.ps"), "%%Title: (first\\nsecond)\n%%For: (" + std::string(20000, 'a') + ")\n");
+  const DictionaryPtr properties = ReadDocumentProperties(temp.File("doc.ps"));
+  EXPECT_EQ(properties->Item("title"), "first second");
+  EXPECT_EQ(properties->Item("author"), std::string(16382, 'a'));
 }
 
 TEST(GetPageCount, CountsPageCommentsExactly) {

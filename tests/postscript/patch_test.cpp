@@ -60,7 +60,7 @@ TEST(PatchPostScriptFile, ALineBreakInTheTitleCannotEndTheComment) {
   WriteAll(temp.File("in.ps"), "%!PS\n%%Title: x\n");
   const DictionaryPtr settings = MakeSettings({{"title", "a\r\n/x 1 def"}});
   PatchPostScriptFile(*settings, "", temp.File("out.ps"), temp.File("in.ps"));
-  EXPECT_EQ(WithoutTrailer(ReadAll(temp.File("out.ps"))), "%!PS\n%%Title: a  /x 1 def\n");
+  EXPECT_EQ(WithoutTrailer(ReadAll(temp.File("out.ps"))), "%!PS\n%%Title: a /x 1 def\n");
 }
 
 TEST(PatchPostScriptFile, CopiesLongLinesAndOddLineEndsUnchanged) {

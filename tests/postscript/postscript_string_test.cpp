@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace nimbra {
 namespace {
 
@@ -79,6 +81,21 @@ TEST(DecodeUtf8, InvalidSequencesFallBackToLatin1) {
   EXPECT_EQ(DecodeUtf8("\xC3"), std::u32string(U"\u00C3"));           // cut short
   EXPECT_EQ(DecodeUtf8("\xC0\x80"), std::u32string(U"\u00C0\u0080"));  // overlong
   EXPECT_EQ(DecodeUtf8("\xED\xA0\x80").size(), 3u);                   // a surrogate
+}
+
+TEST(DocumentInfoText, LineBreaksBecomeBlanksAndTheTextFitsAPdfString) {
+  EXPECT_EQ(DocumentInfoText("first\nsecond\r\nthird\rfourth"), "first second third fourth");
+  EXPECT_EQ(DocumentInfoText(""), "");
+  const std::size_t limit = kMaxDocumentInfoUnits;
+  EXPECT_EQ(DocumentInfoText(std::string(limit + 5, 'a')), std::string(limit, 'a'));
+  // Cut before a character that no longer fits, never inside one: "ü" is one UTF-16 unit, an
+  // emoji two (a surrogate pair).
+  const std::string umlaut = "\xC3\xBC";
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  EXPECT_EQ(DocumentInfoText(std::string(limit - 1, 'a') + umlaut + "b"),
+            std::string(limit - 1, 'a') + umlaut);
+  EXPECT_EQ(DocumentInfoText(std::string(limit - 1, 'a') + emoji), std::string(limit - 1, 'a'));
+  EXPECT_EQ(DocumentInfoText(std::string(limit - 2, 'a') + emoji), std::string(limit - 2, 'a') + emoji);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ TempFolder::TempFolder() {
   path_ = pattern;
   // The run's log goes into this folder.
   setenv("TMPDIR", path_.c_str(), 1);
+  setenv("NIMBRA_SPOOL_FOLDER", path_.c_str(), 1);
   ResetFolderCacheForTesting();
   ResetLogStateForTesting();
   SetLogSessionId("test");

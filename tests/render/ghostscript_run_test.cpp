@@ -1,6 +1,8 @@
 // Running Ghostscript: success, and each way a run can fail (1005, 1012, 1007, 1008).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "gui/postscript/postscript_header.h"
 #include "gui/render/ghostscript.h"
 #include "gui/render/page_count.h"
@@ -141,6 +143,87 @@ TEST_F(RunGhostscriptTest, SlowRunGives1008AfterTheTimeLimit) {
   settings_.Set("ghostscripttimeout", "0");  // no wait at all
   EXPECT_EQ(RunExpectingError(world_.Path("p.gs"), world_.Path("p.out")).Number(),
             err::kGhostscriptTimeout);
+}
+
+// A hostile document under -dSAFER: it may use its own scratch folder, and nothing else of the
+// user's: not the job's other files beside the parameter file, not the user's files elsewhere.
+TEST_F(RunGhostscriptTest, AHostileDocumentReachesOnlyItsOwnScratchFolder) {
+  const std::string job = world_.Path("job_spool.ps");  // another file of the job's folder
+  const std::string home = world_.Path("home/notes.txt");
+  test_support::WriteFileBytes(job, "%!PS\n");
+  test_support::WriteFileBytes(home, "mine");
+  const std::string document = world_.Path("hostile.ps");
+  test_support::WriteFileBytes(
+      document,
+      "%!PS\n/try { exch print stopped { (: refused) = } { (: done) = } ifelse } def\n"
+      "(scratch file) { null (w) .tempfile closefile /own exch def } try\n"
+      "(delete scratch file) { own deletefile } try\n"
+      "(delete job file) { (" + job + ") deletefile } try\n"
+      "(delete home file) { (" + home + ") deletefile } try\n"
+      "(rename home file) { (" + home + ") (" + world_.Path("stolen") + ") renamefile } try\n"
+      "(list) { (" + world_.Root() + "/*) { (listed ) print = } 1000 string filenameforall } try\n"
+      "showpage\n");
+  const std::string params = world_.Path("hostile_params.gs");
+  const std::string capture = world_.Path("hostile_params.out");
+  WritePdfParameters(params, world_.Path("hostile.pdf"), settings_, false, capture, {document});
+  RunGhostscript(settings_, params, capture);
+
+  const std::string output = test_support::ReadFileBytes(capture);
+  for (const char* line : {"scratch file: done", "delete scratch file: done", "delete job file: refused",
+                           "delete home file: refused", "rename home file: refused"}) {
+    EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+  }
+  // Listing the folder shows the document itself and the run's own scratch files, nothing else.
+  for (std::size_t at = output.find("listed "); at != std::string::npos;
+       at = output.find("listed ", at + 1)) {
+    const std::string name = output.substr(at + 7, output.find('\n', at) - at - 7);
+    EXPECT_TRUE(name == document || name.rfind(params + ".tmp/", 0) == 0) << name;
+  }
+  EXPECT_EQ(test_support::ReadFileBytes(job), "%!PS\n");
+  EXPECT_EQ(test_support::ReadFileBytes(home), "mine");
+  EXPECT_FALSE(std::filesystem::exists(params + ".tmp"));
+}
+
+// True while some process runs with `text` in its command line.
+bool ProcessWithArgumentRuns(const std::string& text) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmdline;
+    try {
+      cmdline = test_support::ReadFileBytes(entry.path().string() + "/cmdline");
+    } catch (...) {
+      continue;
+    }
+    if (cmdline.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(RunGhostscriptTest, AnEndlessDocumentIsEndedAtTheTimeOutWithNothingLeft) {
+  const std::string document = world_.Path("endless.ps");
+  test_support::WriteFileBytes(document, "%!PS\n{} loop\n");
+  const std::string params = world_.Path("endless_params.gs");
+  const std::string capture = world_.Path("endless_params.out");
+  WritePdfParameters(params, world_.Path("endless.pdf"), settings_, false, capture, {document});
+  settings_.Set("ghostscripttimeout", "2");
+  const Error e = RunExpectingError(params, capture);
+  EXPECT_EQ(e.Number(), err::kGhostscriptTimeout);
+  EXPECT_FALSE(ProcessWithArgumentRuns("@" + params));
+  EXPECT_FALSE(std::filesystem::exists(params + ".tmp"));
+}
+
+// A fake Ghostscript that leaves a child of its own running: the time-out ends both.
+TEST_F(RunGhostscriptTest, TheTimeOutEndsTheWholeProcessGroup) {
+  const std::string marker = world_.Path("child-marker");
+  const std::string folder = world_.MakeFakeGhostscript(
+      "forking", "if [ \"$1\" = --version ]; then echo 10.00.0; exit 0; fi\n"
+                 "sh -c 'sleep 30; :' " + marker + " &\nsleep 30\n");
+  world_.SetGhostscriptFolder(folder);
+  settings_.Set("ghostscripttimeout", "1");
+  EXPECT_EQ(RunExpectingError(world_.Path("f.gs"), world_.Path("f.out")).Number(),
+            err::kGhostscriptTimeout);
+  EXPECT_FALSE(ProcessWithArgumentRuns(marker));
 }
 
 }  // namespace

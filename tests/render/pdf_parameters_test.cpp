@@ -98,9 +98,10 @@ TEST_F(PdfParametersTest, EncryptionLinesFollowTheSettings) {
                 "-dPermissions#61632\n"},
            Case{"own", "", "40", "", "-sOwnerPassword#own\n-dEncryptionR#3\n-dKeyLength#40\n"},
            Case{"own", "", "", "63700", "-sOwnerPassword#own\n-dEncryptionR#3\n-dPermissions#63700\n"},
-           // Ghostscript splits a bare value at blanks: such a value is quoted as a whole.
+           // Ghostscript splits a bare value at blanks: such a value is quoted as a whole, and
+           // a quotation mark in it is escaped.
            Case{"my secret", "a\"b", "", "",
-                "\"-sOwnerPassword#my secret\"\n\"-sUserPassword#a\"b\"\n-dEncryptionR#3\n"},
+                "\"-sOwnerPassword#my secret\"\n\"-sUserPassword#a\\\"b\"\n-dEncryptionR#3\n"},
        }) {
     settings_.Set("ownerpassword", c.owner);
     settings_.Set("userpassword", c.user);
@@ -145,23 +146,61 @@ TEST_F(PdfParametersTest, AppendPassListsItsThreeInputsInOrder) {
                                       "\"/t/s_printer.pdf\""}));
 }
 
-TEST_F(PdfParametersTest, PathsWithBlanksAndQuotesAreQuotedAsAWhole) {
+// Whatever a settings file holds (a one-shot file may be written from untrusted input), a value
+// reaches Ghostscript as exactly one argument, checked with Ghostscript's own reading of the file.
+TEST_F(PdfParametersTest, EverySettingValueReachesGhostscriptAsOneArgument) {
+  const struct {
+    std::string value;
+    std::string line;
+  } cases[] = {
+      {"x\" \"-dNOSAFER", "\"-sFoo#x\\\" \\\"-dNOSAFER\""},
+      {"-r300 -dNOSAFER", "\"-sFoo#-r300 -dNOSAFER\""},
+      {"tab\tand\vform\ffeed", "\"-sFoo#tab\tand\vform\ffeed\""},
+      {"it's", "-sFoo#it's"},
+      {"back\\slash", "-sFoo#back\\slash"},
+      {"\"whole\"", "\"-sFoo#\\\"whole\\\"\""},
+      {"a\\b c", "\"-sFoo#a\\b c\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string line = ValueArgument("-sFoo#", c.value);
+    EXPECT_EQ(line, c.line);
+    const std::string file = world_.Path("one.gs");
+    test_support::WriteFileBytes(file, line + "\n");
+    const test::ToolResult run = test::RunTool("gs -q -dSAFER -dNODISPLAY -dBATCH @" + file +
+                                               " -c 'Foo print flush quit'");
+    EXPECT_EQ(run.output, c.value);
+  }
   EXPECT_EQ(QuotedArgument("-sOutputFile#", "/a b/it's \"x\".pdf"),
-            "\"-sOutputFile#/a b/it's \"x\".pdf\"");
+            "\"-sOutputFile#/a b/it's \\\"x\\\".pdf\"");
   EXPECT_EQ(ValueArgument("-sDEVICE#", "pdfwrite"), "-sDEVICE#pdfwrite");
 }
 
-TEST_F(PdfParametersTest, LineBreakInAnArgumentIsRefused) {
-  // It would smuggle a second argument (say -dNOSAFER) into Ghostscript's list.
-  settings_.Set("ownerpassword", "x\n-dNOSAFER");
-  EXPECT_THROW(EncryptionParameters(settings_), Error);
-  settings_.Set("ownerpassword", "");
-  try {
-    Write(false, {"/t/evil\n-dNOSAFER.ps"});
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.Number(), err::kGeneral);
+TEST_F(PdfParametersTest, ValuesNoArgumentCanCarryAreRefusedWithoutShowingThem) {
+  const struct {
+    const char* value;
+    const char* reason;
+  } cases[] = {
+      {"x\n-dNOSAFER", "a line break"},
+      {"x\r", "a line break"},
+      {"secret\\", "a backslash at its end"},
+      {"secret \\", "a backslash at its end"},
+      {"secret\\\" -dNOSAFER", "a backslash before a quotation mark"},
+  };
+  for (const auto& c : cases) {
+    settings_.Set("ownerpassword", c.value);
+    try {
+      EncryptionParameters(settings_);
+      ADD_FAILURE() << "accepted: " << c.value;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), err::kGeneral);
+      EXPECT_EQ(e.Description(), std::string("A setting cannot be passed to Ghostscript as "
+                                             "-sOwnerPassword#...: its value holds ") +
+                                     c.reason + ".");
+    }
   }
+  settings_.Set("ownerpassword", "");
+  EXPECT_THROW(Write(false, {"/t/evil\n-dNOSAFER.ps"}), Error);
 }
 
 TEST_F(PdfParametersTest, RewritingReplacesTheWholeFile) {

@@ -28,6 +28,7 @@ RenderWorld::RenderWorld() {
   SetEnv("HOME", Path("home"));
   SetEnv("XDG_CONFIG_HOME", Path("home/.config"));
   SetEnv("TMPDIR", Path("tmp"));
+  SetEnv("NIMBRA_SPOOL_FOLDER", Path("tmp"));
   SetEnv("NIMBRA_REGISTRY", Path("registry.reg"));
   WriteFileBytes(Path("registry.reg"), "");
   ResetFolderCacheForTesting();

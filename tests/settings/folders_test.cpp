@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/error.h"
 #include "platform/registry.h"
-#include "platform/temp_path.h"
 #include "file_bytes_support.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/env_guard.h"
@@ -25,7 +25,7 @@ using test_support::ScratchFolder;
 
 constexpr const char* kSuffix = "/Varnell inc./PDF Printer";
 
-// Every test runs with its own HOME, TMPDIR, registry file and application folder.
+// Every test runs with its own HOME, TMPDIR, spool folder, registry file and application folder.
 class FoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,6 +35,8 @@ class FoldersTest : public ::testing::Test {
     env_.Set("HOME", root_ / "home");
     env_.Unset("XDG_CONFIG_HOME");
     env_.Set("TMPDIR", root_ / "tmp");
+    std::filesystem::create_directories(root_ / "spool");
+    env_.Set("NIMBRA_SPOOL_FOLDER", root_ / "spool");
     env_.Set("NIMBRA_REGISTRY", root_ / "registry.reg");
     env_.Set("NIMBRA_APP_FOLDER", root_ / "app");
     ResetFolderCacheForTesting();
@@ -143,177 +145,127 @@ TEST_F(FoldersTest, UserIdentities) {
   EXPECT_EQ(root->uid, 0u);
   EXPECT_EQ(root->gid, 0u);
   EXPECT_EQ(root->home, "/root");
-  EXPECT_EQ(root->tmpDir, "");
   EXPECT_FALSE(UserIdentityForName("no-such-user-nimbra"));
   EXPECT_FALSE(UserIdentityForName(""));
 
   UserIdentity me = CurrentUserIdentity();
   EXPECT_EQ(me.uid, ::getuid());
   EXPECT_EQ(me.home, root_ / "home");
-  EXPECT_EQ(me.tmpDir, root_ / "tmp");
   env_.Unset("HOME");
-  env_.Unset("TMPDIR");
   me = CurrentUserIdentity();
   EXPECT_FALSE(me.home.empty());  // from the passwd entry
-  EXPECT_EQ(me.tmpDir, "");
 }
 
-TEST_F(FoldersTest, TempFolderBelowTmpdirIsPrivate) {
-  const std::string expected = root_ / "tmp" + kSuffix;
+TEST_F(FoldersTest, WorkAreaIsThePrivateFolderOfTheUserInTheSpoolFolder) {
+  const std::string expected = root_ / "spool/" + std::to_string(::getuid());
   EXPECT_EQ(UserTempFolder(), expected);
   EXPECT_TRUE(IsPrivateFolderOf(expected, ::getuid()));
-  EXPECT_TRUE(IsPrivateFolderOf(root_ / "tmp/Varnell inc.", ::getuid()));
-
-  // Kept for the process.
+  // TMPDIR has no say, and the result is kept for the process.
   env_.Set("TMPDIR", root_ / "elsewhere");
+  env_.Set("NIMBRA_SPOOL_FOLDER", root_ / "elsewhere");
   EXPECT_EQ(UserTempFolder(), expected);
+  env_.Unset("NIMBRA_SPOOL_FOLDER");
+  EXPECT_EQ(SpoolFolder(), kDefaultSpoolFolder);
+  env_.Set("NIMBRA_SPOOL_FOLDER", "relative/spool");
+  EXPECT_EQ(SpoolFolder(), kDefaultSpoolFolder);
 }
 
-TEST_F(FoldersTest, TempFolderTightensAModeThatLetsOthersIn) {
-  std::filesystem::create_directories(root_ / "tmp" + kSuffix);
-  ::chmod((root_ / "tmp/Varnell inc.").c_str(), 0777);
-  ::chmod((root_ / "tmp" + kSuffix).c_str(), 0755);
-  EXPECT_EQ(UserTempFolder(), root_ / "tmp" + kSuffix);
-  EXPECT_TRUE(IsPrivateFolderOf(root_ / "tmp/Varnell inc.", ::getuid()));
-  EXPECT_TRUE(IsPrivateFolderOf(root_ / "tmp" + kSuffix, ::getuid()));
+TEST_F(FoldersTest, WorkAreaWithAModeThatLetsOthersInIsTightened) {
+  const std::string area = root_ / "spool/" + std::to_string(::getuid());
+  std::filesystem::create_directories(area);
+  ::chmod(area.c_str(), 0755);
+  EXPECT_EQ(UserTempFolder(), area);
+  EXPECT_TRUE(IsPrivateFolderOf(area, ::getuid()));
 }
 
-TEST_F(FoldersTest, TemporaryFolderMissingTmpdirIsCreated) {
-  env_.Set("TMPDIR", root_ / "new/tmp/");
-  EXPECT_EQ(UserTempFolder(), root_ / "new/tmp" + kSuffix);
-}
-
-// The user a lookup runs for. As root: a user id nobody has (one per test, as tests run in
-// parallel), so its private folder under /tmp belongs to this test and is removed afterwards.
-// Otherwise the current user, whose own private folder is left in place.
-class LookupUser {
- public:
-  explicit LookupUser(uid_t unusedUid) {
-    if (::geteuid() == 0) {
-      identity_ = UserIdentity{unusedUid, unusedUid, "/nonexistent", ""};
-      owned_ = PrivateTempFolder(unusedUid);
-      std::filesystem::remove_all(owned_);
-    } else {
-      identity_ = CurrentUserIdentity();
-    }
-  }
-  ~LookupUser() {
-    if (!owned_.empty()) std::filesystem::remove_all(owned_);
-  }
-  UserIdentity WithTmpDir(const std::string& tmpDir) const {
-    UserIdentity user = identity_;
-    user.tmpDir = tmpDir;
-    return user;
-  }
-  uid_t uid() const { return identity_.uid; }
-
- private:
-  UserIdentity identity_;
-  std::string owned_;
-};
-
-// A link planted where a folder belongs is refused; the lookup goes on to the user's own
-// folder under /tmp and nothing is created behind the link.
-TEST_F(FoldersTest, TempFolderRefusesSymbolicLinks) {
-  LookupUser user(4242401);
-  std::filesystem::create_directories(root_ / "victim");
-  std::filesystem::create_directories(root_ / "tmp2/Varnell inc.");
-  ASSERT_EQ(::lchown((root_ / "tmp2/Varnell inc.").c_str(), user.uid(), user.uid()), 0);
-  for (const std::string& link : {root_ / "tmp/Varnell inc.", root_ / "tmp2/Varnell inc./PDF Printer"}) {
-    ASSERT_EQ(::symlink((root_ / "victim").c_str(), link.c_str()), 0);
-  }
-  for (const std::string& tmp : {root_ / "tmp", root_ / "tmp2"}) {
-    EXPECT_EQ(UserTempFolderFor(user.WithTmpDir(tmp)), PrivateTempFolder(user.uid()) + kSuffix)
-        << tmp;
-    EXPECT_TRUE(IsPrivateFolderOf(PrivateTempFolder(user.uid()) + kSuffix, user.uid()));
-    EXPECT_TRUE(std::filesystem::is_empty(root_ / "victim"));
-  }
-}
-
-TEST_F(FoldersTest, TempFolderRefusesAFolderOfSomeoneElse) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
-  LookupUser user(4242402);
-  auto [nobody, nogroup] = test_support::NobodyIds();
-  std::filesystem::create_directories(root_ / "tmp/Varnell inc.");
-  ASSERT_EQ(::chown((root_ / "tmp/Varnell inc.").c_str(), nobody, nogroup), 0);
-  EXPECT_EQ(UserTempFolderFor(user.WithTmpDir(root_ / "tmp")),
-            PrivateTempFolder(user.uid()) + kSuffix);
-  EXPECT_FALSE(Exists(root_ / "tmp" + kSuffix));
-}
-
-TEST_F(FoldersTest, RootComputesTheFolderOfAnotherUserAndGivesItToThem) {
+TEST_F(FoldersTest, RootMakesTheWorkAreaOfAnotherUserAndTheUserFindsIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act for another user";
   auto [nobody, nogroup] = test_support::NobodyIds();
   ::chmod(root_.Path().c_str(), 0755);
-  std::filesystem::create_directories(root_ / "shared");
-  ::chmod((root_ / "shared").c_str(), 01777);  // like /tmp
-  UserIdentity user{nobody, nogroup, "/nonexistent", root_ / "shared"};
+  UserIdentity user{nobody, nogroup, "/nonexistent"};
   const std::string folder = UserTempFolderFor(user);
-  EXPECT_EQ(folder, root_ / "shared" + kSuffix);
-  EXPECT_TRUE(IsPrivateFolderOf(root_ / "shared/Varnell inc.", nobody));
+  EXPECT_EQ(folder, root_ / "spool/" + std::to_string(nobody));
   EXPECT_TRUE(IsPrivateFolderOf(folder, nobody));
 
-  // The user computes the same folder for themself, and can write there.
-  const std::string shared = root_ / "shared";
+  // The user computes the same folder, can write there, and cannot make one for anybody else.
   int code = test_support::RunUnprivileged([&] {
-    ::setenv("TMPDIR", shared.c_str(), 1);
     ResetFolderCacheForTesting();
     if (UserTempFolder() != folder) return 1;
     test_support::WriteFileBytes(folder + "/job.ps", "%!");
-    return 0;
-  });
-  EXPECT_EQ(code, 0);
-}
-
-TEST_F(FoldersTest, SharedBaseWithoutStickyBitIsRefused) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
-  auto [nobody, nogroup] = test_support::NobodyIds();
-  std::filesystem::create_directories(root_ / "open");
-  ASSERT_EQ(::chown((root_ / "open").c_str(), nobody, nogroup), 0);
-  ::chmod((root_ / "open").c_str(), 0777);
-  // A user id nobody has, so that its private folder under /tmp can be planted as a link.
-  UserIdentity user{4242421, 4242421, "/nonexistent", root_ / "open"};
-  const std::string privateFolder = PrivateTempFolder(user.uid);
-  ASSERT_FALSE(Exists(privateFolder));
-  ASSERT_EQ(::symlink(root_.Path().c_str(), privateFolder.c_str()), 0);
-  struct Cleanup {
-    std::string path;
-    ~Cleanup() { ::unlink(path.c_str()); }
-  } cleanup{privateFolder};
-
-  // TMPDIR and /tmp refused: the registry's fixed folder, then the application's.
-  SetRegistryValue(reg::kUserTemp, root_ / "fixed/user/");
-  EXPECT_EQ(UserTempFolderFor(user), root_ / "fixed/user");
-  EXPECT_TRUE(IsPrivateFolderOf(root_ / "fixed/user", user.uid));
-  EXPECT_FALSE(Exists(root_ / "open/Varnell inc."));
-
-  RegistryDeleteValue(kSettingsRegistryKey, reg::kUserTemp);
-  EXPECT_EQ(UserTempFolderFor(user), root_ / "app/temp");
-  EXPECT_TRUE(IsPrivateFolderOf(root_ / "app/temp", user.uid));
-
-  // Every candidate refused: "".
-  ::chown((root_ / "app/temp").c_str(), 0, 0);
-  EXPECT_EQ(UserTempFolderFor(user), "");
-}
-
-TEST_F(FoldersTest, TempFolderRaisesWhenAFolderCannotBeCreated) {
-  ::chmod(root_.Path().c_str(), 0755);
-  ::chmod((root_ / "tmp").c_str(), 0555);  // not writable for the unprivileged child
-  const std::string tmp = root_ / "tmp";
-  int code = test_support::RunUnprivileged([&] {
-    ::setenv("TMPDIR", tmp.c_str(), 1);
     try {
-      UserTempFolderFor(CurrentUserIdentity());
+      UserTempFolderFor(UserIdentity{4242431, 4242431, "/nonexistent"});
     } catch (const Error& e) {
-      return e.Number() == 75 &&
-                     e.Description().find("Target=" + tmp + "/Varnell inc./PDF Printer") !=
-                         std::string::npos
-                 ? 0
-                 : 1;
+      return e.Number() == 53 && e.Description().find("does not exist") != std::string::npos ? 0
+                                                                                              : 2;
     }
-    return 2;
+    return 3;
   });
   EXPECT_EQ(code, 0);
+}
+
+// Whatever another user could have prepared is refused with the reason, nothing is made behind
+// a link, and no other place is tried.
+TEST_F(FoldersTest, WorkAreaInAPlaceOthersControlIsRefusedWithTheCause) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give folders to another user";
+  auto [nobody, nogroup] = test_support::NobodyIds();
+  const uid_t victim = 4242441;
+  const std::string spool = root_ / "spool";
+  const std::string area = spool + "/" + std::to_string(victim);
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    long number;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"no spool folder", [&] { std::filesystem::remove_all(spool); }, 53,
+       "The folder " + spool + " does not exist."},
+      {"spool folder is a link",
+       [&] {
+         std::filesystem::remove_all(spool);
+         ::symlink((root_ / "victim").c_str(), spool.c_str());
+       },
+       75, "The folder " + spool + " cannot be used: it is a link or not a folder."},
+      {"spool folder writable by others", [&] { ::chmod(spool.c_str(), 0777); }, 75,
+       "The folder " + spool + " cannot be used: other users can write to it."},
+      {"spool folder of another user",
+       [&] { ::chown(spool.c_str(), nobody, nogroup); }, 75,
+       "The folder " + spool + " cannot be used: it belongs to another user (uid " +
+           std::to_string(nobody) + ")."},
+      {"parent writable by others without sticky bit",
+       [&] { ::chmod(root_.Path().c_str(), 0777); }, 75,
+       "The folder " + root_.Path() + " cannot be used: other users can write to it."},
+      {"user's folder is a link",
+       [&] { ::symlink((root_ / "victim").c_str(), area.c_str()); }, 75,
+       "The folder " + area + " cannot be used: it is a link or not a folder."},
+      {"user's folder made by another user",
+       [&] {
+         ::mkdir(area.c_str(), 0777);
+         ::chown(area.c_str(), nobody, nogroup);
+       },
+       75,
+       "The folder " + area + " cannot be used: it belongs to another user (uid " +
+           std::to_string(nobody) + ")."},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(spool);
+    std::filesystem::create_directories(spool);
+    std::filesystem::create_directories(root_ / "victim");
+    ::chmod(root_.Path().c_str(), 0700);
+    c.prepare();
+    try {
+      UserTempFolderFor(UserIdentity{victim, victim, "/nonexistent"});
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), c.number) << c.what;
+      EXPECT_EQ(e.Description(), "The work area of user " + std::to_string(victim) +
+                                     " is not available. " + c.cause)
+          << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(root_ / "victim")) << c.what;
+    std::filesystem::remove_all(spool);  // a link itself, when the case planted one
+  }
+  ::chmod(root_.Path().c_str(), 0700);
 }
 
 TEST_F(FoldersTest, SpecialFoldersFollowTheXdgUserDirs) {

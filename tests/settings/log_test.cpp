@@ -27,6 +27,7 @@ class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     env_.Set("TMPDIR", dir_.Path());
+    env_.Set("NIMBRA_SPOOL_FOLDER", dir_.Path());
     env_.Set("NIMBRA_REGISTRY", dir_ / "registry.reg");
     ResetFolderCacheForTesting();
     ResetLogStateForTesting();
@@ -57,7 +58,7 @@ TEST_F(LogTest, FileNameIsTheSessionsLogInTheTemporaryFolder) {
   const std::string expected =
       UserTempFolder() + "/0f8fad5b-d9cb-469f-a165-70867728950e_printer.log";
   EXPECT_EQ(LogFileName(),
-            dir_ / "Varnell inc./PDF Printer/0f8fad5b-d9cb-469f-a165-70867728950e_printer.log");
+            dir_ / (std::to_string(::getuid()) + "/0f8fad5b-d9cb-469f-a165-70867728950e_printer.log"));
   EXPECT_EQ(LogFileName(), expected);
   SetLogSessionId("other");
   EXPECT_EQ(LogFileName(), expected);  // kept for the process

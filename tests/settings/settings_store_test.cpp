@@ -334,6 +334,7 @@ TEST_F(SettingsStoreTest, SettingsFileWithoutReadPermissionRaises1002) {
 
   const auto outcome = test::RunAsOrdinaryUser([&]() -> std::string {
     ::setenv("TMPDIR", logFolder.c_str(), 1);
+    ::setenv("NIMBRA_SPOOL_FOLDER", logFolder.c_str(), 1);
     ResetLogStateForTesting();
     SetLogSessionId("nobody");
     SetLogOpenTimeoutForTesting(std::chrono::milliseconds(200));
@@ -368,6 +369,7 @@ TEST_F(SettingsStoreTest, OneShotFileThatCannotBeDeletedIsUsedAndLogged) {
 
   const auto outcome = test::RunAsOrdinaryUser([&]() -> std::string {
     ::setenv("TMPDIR", logFolder.c_str(), 1);
+    ::setenv("NIMBRA_SPOOL_FOLDER", logFolder.c_str(), 1);
     ResetLogStateForTesting();
     SetLogSessionId("nobody");
     std::string fileName;

@@ -28,6 +28,7 @@ SettingsTestEnvironment::SettingsTestEnvironment() {
   env_.Set("HOME", home_);
   env_.Set("XDG_CONFIG_HOME", home_ + "/.config");
   env_.Set("TMPDIR", root_ + "/tmp");
+  env_.Set("NIMBRA_SPOOL_FOLDER", root_ + "/tmp");
   env_.Set("NIMBRA_APP_FOLDER", appFolder_);
   env_.Set("NIMBRA_REGISTRY", root_ + "/registry.reg");
   ResetFolderCacheForTesting();
