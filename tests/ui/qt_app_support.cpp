@@ -1,5 +1,7 @@
 #include "qt_app_support.h"
 
+#include <QDir>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -28,6 +30,11 @@ void WhenModalShown(std::function<void(QWidget&)> act) {
     act(*modal);
   });
   timer->start();
+}
+
+bool SaveScreenshot(QWidget& window, const QString& name) {
+  const QString folder = QString(NIMBRA_BINARY_DIR) + "/tests/ui/screenshots";
+  return QDir().mkpath(folder) && window.grab().save(folder + "/" + name);
 }
 
 }  // namespace nimbra::test

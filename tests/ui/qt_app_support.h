@@ -14,4 +14,8 @@ QApplication& Application();
 // loop of that window.
 void WhenModalShown(std::function<void(QWidget&)> act);
 
+// Saves what `window` shows as <build>/tests/ui/screenshots/<name>, to be looked at after the
+// run; false when the picture could not be written.
+bool SaveScreenshot(QWidget& window, const QString& name);
+
 }  // namespace nimbra::test
