@@ -77,7 +77,9 @@ TEST(MoveToDestination, LeavesEverythingAsItWasWhereTheCopyMustDeliver) {
     EXPECT_FALSE(MoveToDestination(source, dir / "out/Report.pdf"));
     EXPECT_EQ(ReadFileBytes(source), "%PDF new");
     EXPECT_EQ(ModeOf(source), 0644u);
-    if (IsLink(dir / "out/Report.pdf")) EXPECT_EQ(ReadFileBytes(dir / "target.pdf"), "old");
+    if (IsLink(dir / "out/Report.pdf")) {
+      EXPECT_EQ(ReadFileBytes(dir / "target.pdf"), "old");
+    }
   }
 }
 
