@@ -172,6 +172,7 @@ TEST_F(CupsEndToEndTest, AnotherUserCanNeitherBlockNorStallTheVictimsPrinting) {
     std::string path;
     ~Remove() { std::filesystem::remove_all(path); }
   } removeSquat{squat};
+  std::filesystem::remove_all(squat);  // a leftover of an earlier run on this machine
   const std::string as = "setpriv --reuid=" + std::to_string(attacker->Account().uid) +
                          " --regid=" + std::to_string(attacker->Account().gid) +
                          " --init-groups sh -c ";
