@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -37,7 +38,10 @@ MacroPicker::MacroPicker(QWidget* owner) : QDialog(owner), list_(new QListWidget
     list_->addItem(MacroLine(name, QString::fromStdString(entry.value.Text())));
   }
   if (list_->count() > 0) list_->setCurrentRow(0);
-  resize(324, 205);
+  // Wide enough for the longest line, so no description is cut off.
+  const int lineWidth = list_->sizeHintForColumn(0) + 2 * list_->frameWidth() +
+                        list_->verticalScrollBar()->sizeHint().width();
+  resize(std::max(324, lineWidth), 205);
 
   list_->installEventFilter(this);
   connect(list_, &QListWidget::itemDoubleClicked, this, [this] { Choose(); });
