@@ -5,6 +5,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "gui/ui/localize_form.h"
 #include "gui/ui/page_builder.h"
 
 namespace nimbra {

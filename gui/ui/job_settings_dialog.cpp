@@ -9,6 +9,7 @@
 #include "gui/dialogs/field_checks.h"
 #include "gui/dialogs/job_controls.h"
 #include "gui/dialogs/output_name.h"
+#include "gui/ui/localize_form.h"
 #include "gui/ui/page_builder.h"
 #include "settings/localisation.h"
 #include "settings/settings_keys.h"
@@ -16,9 +17,9 @@
 namespace nimbra {
 
 JobSettingsDialog::JobSettingsDialog(const std::string& printerName, Dictionary& settings,
-                                     std::string& confirmedOutputFile, DialogServices services,
+                                     std::string& confirmedOutputFile,
                                      std::vector<FontEntry> fonts, QWidget* parent)
-    : SettingsDialog(DialogKind::kJobSettings, std::move(fonts), std::move(services), parent),
+    : SettingsDialog(DialogKind::kJobSettings, std::move(fonts), parent),
       settings_(settings),
       confirmedOutputFile_(confirmedOutputFile) {
   setObjectName("frmPrintConfig");
@@ -61,44 +62,26 @@ JobSettingsDialog::JobSettingsDialog(const std::string& printerName, Dictionary&
           [this](const QString& text) {
             if (text.toStdString() != confirmedOutputFile_) confirmedOutputFile_.clear();
           });
-  connect(findChild<QPushButton*>("cmdBrowsePDFFileName"), &QPushButton::clicked, this,
-          &JobSettingsDialog::BrowseOutput);
+  connect(findChild<QPushButton*>("cmdBrowsePDFFileName"), &QPushButton::clicked, this, [this] {
+    const std::string chosen = BrowseOutput(ConfirmOverwrite(settings_));
+    if (!chosen.empty()) confirmedOutputFile_ = chosen;
+  });
   connect(findChild<QPushButton*>("cmdAppendFileName"), &QPushButton::clicked, this,
-          [this] { BrowsePdf("txtAppendFileName", false); });
+          [this] { BrowsePdf("txtAppendFileName", "[L79]Select a PDF File", false); });
   connect(findChild<QPushButton*>("cmdSuperimposeFileName"), &QPushButton::clicked, this,
-          [this] { BrowsePdf("txtSuperimposeFileName", true); });
+          [this] { BrowsePdf("txtSuperimposeFileName", "[L79]Select a PDF File", true); });
   connect(findChild<QPushButton*>("cmdBrowseWatermarkColor"), &QPushButton::clicked, this,
           &JobSettingsDialog::BrowseColor);
 }
 
 void JobSettingsDialog::UpdateControls() { UpdateJobControls(form_); }
 
-void JobSettingsDialog::BrowseOutput() {
-  const std::string chosen =
-      services_.saveAs(this, form_.Text("txtPDFFileName"), ConfirmOverwrite(settings_));
-  if (chosen.empty()) return;
-  form_.SetText("txtPDFFileName", chosen);
-  confirmedOutputFile_ = chosen;
-}
-
-void JobSettingsDialog::BrowsePdf(const char* field, bool mustExist) {
-  const std::string chosen =
-      services_.openPdf(this, Localize("[L79]Select a PDF File"), form_.Text(field), mustExist);
-  if (!chosen.empty()) form_.SetText(field, chosen);
-}
-
-void JobSettingsDialog::BrowseColor() {
-  const std::string start = NormalizeColor(form_.Text("txtWatermarkColor"));
-  form_.SetText("txtWatermarkColor", start);
-  form_.SetText("txtWatermarkColor", services_.pickColor(this, start));
-}
-
 void JobSettingsDialog::Save() {
   rules_.GetConfig(form_, settings_, defaultFolder_);
   ValidationPrompts prompts;
-  prompts.warn = [this](const std::string& text) { services_.warn(this, text); };
+  prompts.warn = [this](const std::string& text) { Warn(text); };
   prompts.confirmOverwrite = [this](const std::string& fileName) {
-    return services_.ask(this, services_.overwriteQuestion(fileName), true) == Answer::kYes;
+    return ConfirmOverwriteOf(fileName);
   };
   const std::optional<FieldLocation> failure =
       ValidateJobSettings(settings_, confirmedOutputFile_, prompts);
@@ -106,6 +89,8 @@ void JobSettingsDialog::Save() {
     for (std::size_t i = 0; i < Pages().size(); ++i) {
       if (Pages()[i].key == failure->page) ShowPage(static_cast<int>(i));
     }
+    // The warning box had the keyboard: the dialog takes it back for the field.
+    activateWindow();
     if (QWidget* field = findChild<QWidget*>(QString::fromStdString(failure->control))) {
       field->setFocus(Qt::OtherFocusReason);
     }

@@ -16,8 +16,8 @@ class JobSettingsDialog : public SettingsDialog {
   // `confirmedOutputFile`: the output name the person already agreed to (the Save As dialog's
   // answer); the dialog's browse button sets it, editing the name clears it.
   JobSettingsDialog(const std::string& printerName, Dictionary& settings,
-                    std::string& confirmedOutputFile, DialogServices services,
-                    std::vector<FontEntry> fonts, QWidget* parent = nullptr);
+                    std::string& confirmedOutputFile, std::vector<FontEntry> fonts,
+                    QWidget* parent = nullptr);
 
   // True once Save passed validation.
   bool Accepted() const { return accepted_; }
@@ -25,9 +25,6 @@ class JobSettingsDialog : public SettingsDialog {
  private:
   void Save();
   void UpdateControls();
-  void BrowseOutput();
-  void BrowsePdf(const char* field, bool mustExist);
-  void BrowseColor();
 
   Dictionary& settings_;
   std::string& confirmedOutputFile_;

@@ -11,6 +11,9 @@
 #include "gui/dialogs/field_checks.h"
 #include "gui/dialogs/font_list.h"
 #include "gui/dialogs/quick_help.h"
+#include "gui/ui/localize_form.h"
+#include "gui/ui/macro_picker.h"
+#include "gui/ui/message_box.h"
 #include "gui/ui/page_builder.h"
 #include "settings/localisation.h"
 #include "settings/settings_keys.h"
@@ -18,8 +21,8 @@
 namespace nimbra {
 
 OptionsDialog::OptionsDialog(const std::string& printerName, OptionsSettings& settings,
-                             DialogServices services, std::vector<FontEntry> fonts, QWidget* parent)
-    : SettingsDialog(DialogKind::kOptions, std::move(fonts), std::move(services), parent),
+                             std::vector<FontEntry> fonts, QWidget* parent)
+    : SettingsDialog(DialogKind::kOptions, std::move(fonts), parent),
       settings_(settings) {
   setObjectName("frmOptions");
   setWindowTitle(QString::fromStdString(printerName + " - " + Localize("[L88]Options")));
@@ -71,22 +74,19 @@ OptionsDialog::OptionsDialog(const std::string& printerName, OptionsSettings& se
     auto* button = qobject_cast<QPushButton*>(widget);
     const int member = button->property("member").toInt();
     connect(button, &QPushButton::clicked, this, [this, member] {
-      InsertMacro(form_, member, services_.pickMacro(this));
+      MacroPicker picker(this);
+      picker.exec();
+      InsertMacro(form_, member, picker.macro().toStdString());
     });
   }
-  connect(findChild<QPushButton*>("cmdBrowsePDFFileName"), &QPushButton::clicked, this, [this] {
-    const std::string chosen = services_.saveAs(this, form_.Text("txtPDFFileName"),
-                                                ConfirmOverwrite(settings_.Settings()));
-    if (!chosen.empty()) form_.SetText("txtPDFFileName", chosen);
-  });
+  connect(findChild<QPushButton*>("cmdBrowsePDFFileName"), &QPushButton::clicked, this,
+          [this] { BrowseOutput(ConfirmOverwrite(settings_.Settings())); });
   connect(findChild<QPushButton*>("cmdAppendFileName"), &QPushButton::clicked, this,
-          [this] { Browse("txtAppendFileName", "[L79]Select a PDF File", false); });
+          [this] { BrowsePdf("txtAppendFileName", "[L79]Select a PDF File", false); });
   connect(findChild<QPushButton*>("cmdSuperimposeFileName"), &QPushButton::clicked, this,
-          [this] { Browse("txtSuperimposeFileName", "[L78]Select a PDF File Name", true); });
-  connect(findChild<QPushButton*>("cmdBrowseWatermarkColor"), &QPushButton::clicked, this, [this] {
-    const std::string start = NormalizeColor(form_.Text("txtWatermarkColor"));
-    form_.SetText("txtWatermarkColor", services_.pickColor(this, start));
-  });
+          [this] { BrowsePdf("txtSuperimposeFileName", "[L78]Select a PDF File Name", true); });
+  connect(findChild<QPushButton*>("cmdBrowseWatermarkColor"), &QPushButton::clicked, this,
+          &OptionsDialog::BrowseColor);
   connect(findChild<QCheckBox*>("chkPermissionsCopy"), &QCheckBox::clicked, this,
           [this] { ShowHelp("permissionscopy"); });
 
@@ -110,13 +110,11 @@ void OptionsDialog::ControlFocused(QWidget* control) {
   if (!topic.empty()) ShowHelp(topic);
 }
 
-void OptionsDialog::Browse(const char* field, const char* title, bool mustExist) {
-  const std::string chosen = services_.openPdf(this, Localize(title), form_.Text(field), mustExist);
-  if (!chosen.empty()) form_.SetText(field, chosen);
-}
-
 void OptionsDialog::ResetDefaults() {
-  if (services_.ask(this, ResetDefaultsQuestion(), false) != Answer::kYes) return;
+  if (ShowMessageBox(QString::fromStdString(ResetDefaultsQuestion()), MessageIcon::kQuestion,
+                     MessageButtons::kYesNoCancel, false, this) != MessageResult::kYes) {
+    return;
+  }
   settings_.ResetToDefaults();
   rules_.SetConfig(settings_.Settings(), form_);
   UpdatePreview();
@@ -131,10 +129,9 @@ void OptionsDialog::Ok() {
   accept();
 }
 
-void RunOptionsDialog(const std::string& printerName, const DialogServices& services,
-                      QWidget* parent) {
+void RunOptionsDialog(const std::string& printerName, QWidget* parent) {
   OptionsSettings settings(printerName);
-  OptionsDialog dialog(printerName, settings, services, ReadTrueTypeFonts(), parent);
+  OptionsDialog dialog(printerName, settings, ReadTrueTypeFonts(), parent);
   dialog.exec();
   if (dialog.Error()) std::rethrow_exception(dialog.Error());
 }

@@ -16,7 +16,7 @@ class OptionsDialog : public SettingsDialog {
   Q_OBJECT
 
  public:
-  OptionsDialog(const std::string& printerName, OptionsSettings& settings, DialogServices services,
+  OptionsDialog(const std::string& printerName, OptionsSettings& settings,
                 std::vector<FontEntry> fonts, QWidget* parent = nullptr);
 
   // Shows the help of a topic ("start", "tab_general", "pdffilename", ...).
@@ -31,7 +31,6 @@ class OptionsDialog : public SettingsDialog {
  private:
   void Ok();
   void ResetDefaults();
-  void Browse(const char* field, const char* title, bool mustExist);
 
   OptionsSettings& settings_;
   QLabel* heading_;
@@ -41,7 +40,6 @@ class OptionsDialog : public SettingsDialog {
 
 // Shows the options dialog of `printerName` modally: loads its settings without consuming a
 // one-shot file, and raises the loading or writing error.
-void RunOptionsDialog(const std::string& printerName, const DialogServices& services,
-                      QWidget* parent = nullptr);
+void RunOptionsDialog(const std::string& printerName, QWidget* parent = nullptr);
 
 }  // namespace nimbra

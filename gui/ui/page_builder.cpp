@@ -9,11 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "settings/localisation.h"
+#include "gui/ui/localize_form.h"
 
 namespace nimbra {
-
-QString LocalizedText(const char* text) { return QString::fromStdString(Localize(text)); }
 
 PageBuilder::PageBuilder(QWidget* container) : container_(container) {
   grid_ = new QGridLayout(container);

@@ -51,7 +51,4 @@ class PageBuilder {
   int column_ = 2;
 };
 
-// A label text without its "[Lnn]" prefix, translated.
-QString LocalizedText(const char* text);
-
 }  // namespace nimbra

@@ -1,8 +1,10 @@
 #include "gui/ui/settings_dialog.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +17,10 @@
 #include "gui/dialogs/fixed_lists.h"
 #include "gui/dialogs/output_name.h"
 #include "gui/dialogs/watermark_preview.h"
+#include "gui/ui/message_box.h"
+#include "gui/ui/localize_form.h"
+#include "gui/ui/page_builder.h"
+#include "gui/ui/save_dialog.h"
 
 namespace nimbra {
 namespace {
@@ -49,9 +55,8 @@ void Fill(QWidget* widget, const std::string& colorText) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(DialogKind kind, std::vector<FontEntry> fonts,
-                               DialogServices services, QWidget* parent)
-    : QDialog(parent), rules_(kind, std::move(fonts)), form_(this), services_(std::move(services)) {
+SettingsDialog::SettingsDialog(DialogKind kind, std::vector<FontEntry> fonts, QWidget* parent)
+    : QDialog(parent), rules_(kind, std::move(fonts)), form_(this) {
   auto* main = new QVBoxLayout(this);
   content_ = new QHBoxLayout;
   tabs_ = new QTabWidget(this);
@@ -141,6 +146,50 @@ void SettingsDialog::UpdatePreview() {
       form_.Text("txtWatermarkVerticalAdjustment"), form_.Text("txtWatermarkHorizontalAdjustment"),
       geometry);
   marker->move(qRound(at.left), qRound(at.top));
+}
+
+std::string SettingsDialog::BrowseOutput(bool confirmOverwrite) {
+  const QString chosen = ShowSaveFileDialog(
+      QString::fromStdString(form_.Text("txtPDFFileName")), confirmOverwrite,
+      [](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; },
+      [this](const QString& question) {
+        return ShowMessageBox(question, MessageIcon::kExclamation, MessageButtons::kYesNo, false,
+                              this) == MessageResult::kYes;
+      },
+      this);
+  if (!chosen.isEmpty()) form_.SetText("txtPDFFileName", chosen.toStdString());
+  return chosen.toStdString();
+}
+
+void SettingsDialog::BrowsePdf(const char* field, const char* title, bool mustExist) {
+  const QString chosen = ShowOpenFileDialog(
+      LocalizedText(title), QString::fromStdString(form_.Text(field)), mustExist,
+      [](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; }, this);
+  if (!chosen.isEmpty()) form_.SetText(field, chosen.toStdString());
+}
+
+void SettingsDialog::BrowseColor() {
+  const std::string start = NormalizeColor(form_.Text("txtWatermarkColor"));
+  form_.SetText("txtWatermarkColor", start);
+  QColorDialog picker(this);
+  picker.setOption(QColorDialog::DontUseNativeDialog);
+  picker.setWindowTitle(LocalizedText("[L136]Select Watermark Color"));
+  picker.setCurrentColor(QColor(QString::fromStdString(PreviewColor(start))));
+  // A cancelled picker keeps the colour it started with.
+  if (picker.exec() != QDialog::Accepted) return;
+  form_.SetText("txtWatermarkColor",
+                picker.selectedColor().name(QColor::HexRgb).toUpper().toStdString());
+}
+
+void SettingsDialog::Warn(const std::string& text) {
+  ShowMessageBox(QString::fromStdString(text), MessageIcon::kExclamation, MessageButtons::kOk,
+                 false, this);
+}
+
+bool SettingsDialog::ConfirmOverwriteOf(const std::string& fileName) {
+  return ShowMessageBox(OverwriteQuestion(QString::fromStdString(fileName)),
+                        MessageIcon::kExclamation, MessageButtons::kYesNoCancel, false,
+                        this) == MessageResult::kYes;
 }
 
 QWidget* SettingsDialog::NamedControl(QWidget* widget) {

@@ -1,8 +1,8 @@
 #pragma once
 // What the per-job settings dialog and the options dialog share: the tab strip with its pages
 // (keyed by "pageKey"), the buttons below it, the keyboard moves between tabs, the checks on
-// leaving a field, select-all on entering a text box, the tool tips of the file names and the
-// watermark preview.
+// leaving a field, select-all on entering a text box, the tool tips of the file names, the
+// watermark preview and the browse buttons (the program's Save As, open and colour dialogs).
 #include <QDialog>
 #include <memory>
 #include <string>
@@ -10,7 +10,6 @@
 
 #include "gui/dialogs/dialog_pages.h"
 #include "gui/dialogs/settings_form.h"
-#include "gui/ui/dialog_services.h"
 #include "gui/ui/qt_form_controls.h"
 #include "gui/ui/settings_pages.h"
 
@@ -25,8 +24,7 @@ class SettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  SettingsDialog(DialogKind kind, std::vector<FontEntry> fonts, DialogServices services,
-                 QWidget* parent = nullptr);
+  SettingsDialog(DialogKind kind, std::vector<FontEntry> fonts, QWidget* parent = nullptr);
 
   // The pages shown, in tab order.
   const std::vector<DialogPage>& Pages() const { return pages_; }
@@ -48,6 +46,16 @@ class SettingsDialog : public QDialog {
   // Called when a control whose field check ran has been left (after the check).
   virtual void FieldLeft(const std::string& /*control*/) {}
   void UpdatePreview();
+  // The browse buttons' dialogs, modal over this one. Each puts a non-empty answer into the
+  // field; a cancelled dialog changes nothing. BrowseOutput returns the chosen name ("" when
+  // cancelled).
+  std::string BrowseOutput(bool confirmOverwrite);
+  void BrowsePdf(const char* field, const char* title, bool mustExist);
+  void BrowseColor();
+  // A warning box with the product name as caption.
+  void Warn(const std::string& text);
+  // The overwrite question with Yes, No and Cancel; true for Yes.
+  bool ConfirmOverwriteOf(const std::string& fileName);
   // The row holding the tab strip (the options dialog adds its quick help to its right) and
   // the row of buttons below it.
   QHBoxLayout* ContentRow() const { return content_; }
@@ -56,7 +64,6 @@ class SettingsDialog : public QDialog {
 
   SettingsForm rules_;
   QtFormControls form_;
-  DialogServices services_;
 
  private:
   void WireFields();

@@ -4,11 +4,13 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "gui/ui/about_panel.h"
+#include "gui/ui/localize_form.h"
 #include "gui/ui/page_builder.h"
 
 namespace nimbra {
@@ -28,8 +30,16 @@ void ColorRow(PageBuilder& rows, const char* label) {
   swatch->setFrameShape(QFrame::Box);
   swatch->setFixedSize(24, 18);
   swatch->setAutoFillBackground(true);
-  rows.After(swatch);
-  rows.Button("cmdBrowseWatermarkColor", "...");
+  // Swatch and picker button share one cell, so the row's buttons line up with the other rows'.
+  auto* cell = new QWidget;
+  auto* parts = new QHBoxLayout(cell);
+  parts->setContentsMargins(0, 0, 0, 0);
+  parts->addWidget(swatch);
+  auto* pick = new QPushButton("...", cell);
+  pick->setObjectName("cmdBrowseWatermarkColor");
+  pick->setAutoDefault(false);
+  parts->addWidget(pick, 1);
+  rows.After(cell);
 }
 
 QFrame* PreviewPaper() {

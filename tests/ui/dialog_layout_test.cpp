@@ -19,7 +19,7 @@
 #include "settings/settings_keys.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/scratch_folder.h"
-#include "tests/ui/qt_dialogs_support.h"
+#include "tests/ui/qt_app_support.h"
 
 namespace nimbra {
 namespace {
@@ -71,6 +71,7 @@ void CheckLayout(QWidget* page, const std::string& where) {
 class DialogLayout : public testing::Test {
  protected:
   void SetUp() override {
+    test::Application();
     env_.Set("XDG_CONFIG_HOME", scratch_ / "config");
     env_.Set("HOME", scratch_ / "home");
     env_.Set("NIMBRA_APP_FOLDER", scratch_ / "app");
@@ -94,14 +95,13 @@ class DialogLayout : public testing::Test {
       dialog.ShowPage(static_cast<int>(i));
       QApplication::processEvents();
       const std::string name = prefix + "-" + std::to_string(i + 1) + "-" + dialog.Pages()[i].key;
-      EXPECT_TRUE(test::SaveScreenshot(&dialog, name)) << name;
+      EXPECT_TRUE(test::SaveScreenshot(dialog, QString::fromStdString(name + ".png"))) << name;
       CheckLayout(dialog.Tabs()->currentWidget(), name);
     }
     CheckLayout(&dialog, prefix + " buttons");
   }
   ScratchFolder scratch_{"dialogs-qt-layout"};
   ScopedEnv env_;
-  test::ScriptedServices script_;
 };
 
 TEST_F(DialogLayout, JobSettingsPages) {
@@ -109,14 +109,13 @@ TEST_F(DialogLayout, JobSettingsPages) {
   settings->Set("output", "/home/someone/Documents/Quarterly report.pdf");
   settings->Set("watermarktext", "DRAFT");
   std::string confirmed;
-  JobSettingsDialog dialog("Nimbra_Creator", *settings, confirmed, script_.Services(),
-                           ReadTrueTypeFonts());
+  JobSettingsDialog dialog("Nimbra_Creator", *settings, confirmed, ReadTrueTypeFonts());
   EveryPage(dialog, "job-settings");
 }
 
 TEST_F(DialogLayout, OptionsPages) {
   OptionsSettings settings("Nimbra_Creator");
-  OptionsDialog dialog("Nimbra_Creator", settings, script_.Services(), ReadTrueTypeFonts());
+  OptionsDialog dialog("Nimbra_Creator", settings, ReadTrueTypeFonts());
   EveryPage(dialog, "options");
 }
 

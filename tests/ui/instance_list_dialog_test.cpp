@@ -8,7 +8,7 @@
 
 #include "gui/ui/instance_list_dialog.h"
 #include "settings/localisation.h"
-#include "tests/ui/qt_dialogs_support.h"
+#include "tests/ui/qt_app_support.h"
 
 namespace nimbra {
 namespace {
@@ -27,6 +27,7 @@ std::string PickWith(Qt::Key key, int row) {
 }
 
 TEST(InstanceList, ListsSortedAndChoosesWithEnterOrNothingWithEsc) {
+  test::Application();
   LoadLanguageFrom("/nonexistent");
   InstanceListDialog dialog({"b", "a", "c"});
   EXPECT_EQ(dialog.windowTitle(), "Select Instance");

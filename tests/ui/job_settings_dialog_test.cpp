@@ -17,6 +17,7 @@
 #include "settings/localisation.h"
 #include "settings/settings_keys.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/ui/qt_app_support.h"
 #include "tests/ui/qt_dialogs_support.h"
 
 namespace nimbra {
@@ -32,6 +33,7 @@ std::vector<FontEntry> TestFonts() {
 class JobDialog : public testing::Test {
  protected:
   void SetUp() override {
+    test::Application();
     LoadLanguageFrom("/nonexistent");
     settings_ = DefaultSettings();
     settings_->Set("output", scratch_ / "out/report.pdf");
@@ -40,7 +42,7 @@ class JobDialog : public testing::Test {
   // A new dialog on the current settings.
   JobSettingsDialog& Open() {
     dialog_ = std::make_unique<JobSettingsDialog>("Nimbra_Creator", *settings_, confirmed_,
-                                                  script_.Services(), TestFonts());
+                                                  TestFonts());
     dialog_->show();
     dialog_->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
@@ -71,7 +73,7 @@ class JobDialog : public testing::Test {
   ScratchFolder scratch_{"dialogs-qt"};
   DictionaryPtr settings_;
   std::string confirmed_;
-  test::ScriptedServices script_;
+  QStringList messages_;  // the texts of the message boxes answered
   std::unique_ptr<JobSettingsDialog> dialog_;
 };
 
@@ -234,13 +236,15 @@ TEST_F(JobDialog, EachValidationFailureSelectsItsPageAndFocusesItsField) {
     settings_->Set(c.key, c.value);
     Open();
     dialog_->ShowPage(5);  // somewhere else
+    test::AnswerNextMessage(QMessageBox::Ok, &messages_);
     PressSave();
     EXPECT_FALSE(dialog_->Accepted()) << c.key;
     EXPECT_TRUE(dialog_->isVisible()) << c.key;
     EXPECT_EQ(dialog_->CurrentPageKey(), c.page) << c.key;
-    EXPECT_EQ(QApplication::focusWidget(), Get<QWidget>(c.field)) << c.key;
-    EXPECT_EQ(script_.warnings.size(), 1u) << c.key;
-    script_.warnings.clear();
+    // The field has the dialog's focus, the keyboard once the window is active again.
+    EXPECT_EQ(dialog_->focusWidget(), Get<QWidget>(c.field)) << c.key;
+    EXPECT_EQ(messages_.size(), 1) << c.key;
+    messages_.clear();
   }
 }
 
@@ -248,13 +252,16 @@ TEST_F(JobDialog, TheNameChosenInSaveAsIsNotQuestionedAgain) {
   const std::string existing = scratch_ / "out/report.pdf";
   WriteTextFile(existing, "%PDF");
   // Chosen through the browse button: confirmed.
-  script_.saveAsAnswers.push_back(existing);
   Open();
+  test::ChooseInNextFileDialog(QString::fromStdString(existing));
+  // The Save As dialog itself asks once; its Yes confirms the name.
+  test::AnswerNextMessage(QMessageBox::Yes, &messages_);
   QTest::mouseClick(Get<QPushButton>("cmdBrowsePDFFileName"), Qt::LeftButton);
   EXPECT_EQ(confirmed_, existing);
+  EXPECT_EQ(messages_.size(), 1);
   PressSave();
   EXPECT_TRUE(dialog_->Accepted());
-  EXPECT_TRUE(script_.questions.empty());
+  EXPECT_EQ(messages_.size(), 1);
 
   // Editing the name and changing it back asks again; No keeps the dialog open.
   SetUp();
@@ -264,9 +271,12 @@ TEST_F(JobDialog, TheNameChosenInSaveAsIsNotQuestionedAgain) {
   Get<QLineEdit>("txtPDFFileName")->setText(QString::fromStdString(existing + "x"));
   Get<QLineEdit>("txtPDFFileName")->setText(QString::fromStdString(existing));
   EXPECT_EQ(confirmed_, "");
+  messages_.clear();
+  test::AnswerNextMessage(QMessageBox::No, &messages_);
   PressSave();
   EXPECT_FALSE(dialog_->Accepted());
-  EXPECT_EQ(script_.questions, std::vector<std::string>{"overwrite " + existing + "?"});
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_TRUE(messages_[0].contains(QString::fromStdString(existing))) << messages_[0].toStdString();
   EXPECT_EQ(dialog_->CurrentPageKey(), "general");
 }
 

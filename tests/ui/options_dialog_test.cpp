@@ -19,6 +19,7 @@
 #include "settings/settings_keys.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/ui/qt_app_support.h"
 #include "tests/ui/qt_dialogs_support.h"
 
 namespace nimbra {
@@ -30,6 +31,7 @@ using test_support::ScratchFolder;
 class OptionsDialogTest : public testing::Test {
  protected:
   void SetUp() override {
+    test::Application();
     env_.Set("XDG_CONFIG_HOME", scratch_ / "config");
     env_.Set("HOME", scratch_ / "home");
     env_.Set("NIMBRA_APP_FOLDER", scratch_ / "app");
@@ -50,8 +52,7 @@ class OptionsDialogTest : public testing::Test {
   }
   OptionsDialog& Open() {
     settings_ = std::make_unique<OptionsSettings>("Nimbra_Creator");
-    dialog_ = std::make_unique<OptionsDialog>("Nimbra_Creator", *settings_, script_.Services(),
-                                              ReadTrueTypeFonts());
+    dialog_ = std::make_unique<OptionsDialog>("Nimbra_Creator", *settings_, ReadTrueTypeFonts());
     dialog_->show();
     dialog_->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
@@ -73,7 +74,6 @@ class OptionsDialogTest : public testing::Test {
 
   ScratchFolder scratch_{"dialogs-qt-options"};
   ScopedEnv env_;
-  test::ScriptedServices script_;
   std::unique_ptr<OptionsSettings> settings_;
   std::unique_ptr<OptionsDialog> dialog_;
 };
@@ -107,12 +107,13 @@ TEST_F(OptionsDialogTest, AMacroGoesToTheEndWhateverTheCaret) {
   auto* title = Get<QLineEdit>("txtTitle");
   title->setText("Report ");
   title->setCursorPosition(2);
-  script_.macroAnswers.push_back("<date>");
+  test::ChooseInNextMacroPicker(0);  // <date>
   for (QWidget* w : dialog_->findChildren<QWidget*>("cmdMacro")) {
     if (w->property("member").toInt() == 5) QTest::mouseClick(qobject_cast<QPushButton*>(w), Qt::LeftButton);
   }
   EXPECT_EQ(title->text(), "Report <date>");
   // A cancelled picker changes nothing.
+  test::ChooseInNextMacroPicker(-1);
   for (QWidget* w : dialog_->findChildren<QWidget*>("cmdMacro")) {
     if (w->property("member").toInt() == 5) QTest::mouseClick(qobject_cast<QPushButton*>(w), Qt::LeftButton);
   }
@@ -126,10 +127,11 @@ TEST_F(OptionsDialogTest, DefaultsThenOkWritesEveryDefaultKey) {
                 "showsaveas=never\r\n");
   Open();
   EXPECT_EQ(Get<QLineEdit>("txtPDFFileName")->text(), "/srv/x.pdf");
-  script_.questionAnswers.push_back(Answer::kYes);
+  QStringList questions;
+  test::AnswerNextMessage(QMessageBox::Yes, &questions);
   QTest::mouseClick(Get<QPushButton>("cmdReset"), Qt::LeftButton);
-  ASSERT_EQ(script_.questions.size(), 1u);
-  EXPECT_EQ(script_.questions[0],
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_EQ(questions[0].toStdString(),
             "Do you want to reset the dialog values to default values?\n\nPlease note that you "
             "current settings will be overwritten.");
   EXPECT_EQ(Get<QLineEdit>("txtPDFFileName")->text(), "<desktop>/<title>.pdf");

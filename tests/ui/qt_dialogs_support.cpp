@@ -2,72 +2,59 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDir>
-#include <QPixmap>
-#include <QWidget>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "tests/ui/qt_app_support.h"
 
 namespace nimbra::test {
-namespace {
 
-// One QApplication for the whole program, on the offscreen platform.
-class QtEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "dialogs_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override {
-    delete app_;
-    app_ = nullptr;
-  }
-
- private:
-  QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] testing::Environment* const kQt =
-    testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-template <typename T>
-T Next(std::deque<T>& queue, T fallback) {
-  if (queue.empty()) return fallback;
-  T value = queue.front();
-  queue.pop_front();
-  return value;
+void AnswerNextMessage(QMessageBox::StandardButton button, QStringList* texts) {
+  WhenModalShown([button, texts](QWidget& window) {
+    auto* box = qobject_cast<QMessageBox*>(&window);
+    if (!box) {
+      ADD_FAILURE() << "expected a message box, got " << window.metaObject()->className();
+      static_cast<QDialog&>(window).done(QDialog::Rejected);
+      return;
+    }
+    if (texts) texts->append(box->text());
+    box->button(button)->click();
+  });
 }
 
-}  // namespace
-
-DialogServices ScriptedServices::Services() {
-  DialogServices s;
-  s.saveAs = [this](QWidget*, const std::string&, bool) { return Next(saveAsAnswers, {}); };
-  s.openPdf = [this](QWidget*, const std::string& title, const std::string&, bool) {
-    openTitles.push_back(title);
-    return Next(openAnswers, {});
-  };
-  s.pickColor = [this](QWidget*, const std::string& start) { return Next(colorAnswers, start); };
-  s.pickMacro = [this](QWidget*) { return Next(macroAnswers, {}); };
-  s.warn = [this](QWidget*, const std::string& text) { warnings.push_back(text); };
-  s.ask = [this](QWidget*, const std::string& text, bool) {
-    questions.push_back(text);
-    return Next(questionAnswers, Answer::kNo);
-  };
-  s.overwriteQuestion = [](const std::string& file) { return "overwrite " + file + "?"; };
-  return s;
+void ChooseInNextFileDialog(const QString& fileName) {
+  WhenModalShown([fileName](QWidget& window) {
+    auto* dialog = qobject_cast<QFileDialog*>(&window);
+    auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    if (!name) {
+      ADD_FAILURE() << "expected a file dialog, got " << window.metaObject()->className();
+      static_cast<QDialog&>(window).done(QDialog::Rejected);
+      return;
+    }
+    name->setText(fileName);
+    QTest::keyClick(name, Qt::Key_Return);
+    // A dialog that did not take the name would keep the test waiting.
+    if (dialog->isVisible()) static_cast<QDialog*>(dialog)->done(QDialog::Rejected);
+  });
 }
 
-std::string ScreenshotFolder() {
-  const std::string folder = std::string(NIMBRA_BINARY_DIR) + "/test-output/dialogs";
-  QDir().mkpath(QString::fromStdString(folder));
-  return folder;
-}
-
-bool SaveScreenshot(QWidget* widget, const std::string& name) {
-  return widget->grab().save(QString::fromStdString(ScreenshotFolder() + "/" + name + ".png"));
+void ChooseInNextMacroPicker(int row) {
+  WhenModalShown([row](QWidget& window) {
+    auto* list = window.findChild<QListWidget*>("lstMacros");
+    if (!list) {
+      ADD_FAILURE() << "expected the macro picker, got " << window.metaObject()->className();
+    } else if (row >= 0) {
+      list->setCurrentRow(row);
+      QTest::keyClick(list, Qt::Key_Return);
+    } else {
+      QTest::keyClick(list, Qt::Key_Escape);
+    }
+    if (window.isVisible()) static_cast<QDialog&>(window).done(QDialog::Rejected);
+  });
 }
 
 }  // namespace nimbra::test

@@ -1,35 +1,19 @@
 #pragma once
-// The Qt application of the dialog tests (offscreen platform, made once per program), scripted
-// answers for the dialogs' file dialogs, pickers and message boxes, and where screenshots go.
+// Answers for the modal windows the settings dialogs open (message boxes, file dialogs, the
+// macro picker), given before the click that opens them.
+#include <QMessageBox>
 #include <QString>
-#include <deque>
-#include <string>
-#include <vector>
-
-#include "gui/ui/dialog_services.h"
-
-class QWidget;
+#include <QStringList>
 
 namespace nimbra::test {
 
-// Records what the dialogs asked and answers from queues (empty queue: cancel / No).
-struct ScriptedServices {
-  std::deque<std::string> saveAsAnswers;
-  std::deque<std::string> openAnswers;
-  std::deque<std::string> colorAnswers;
-  std::deque<std::string> macroAnswers;
-  std::deque<Answer> questionAnswers;
-  std::vector<std::string> warnings;
-  std::vector<std::string> questions;
-  std::vector<std::string> openTitles;
+// Presses `button` in the next message box; its text is added to `texts` when given.
+void AnswerNextMessage(QMessageBox::StandardButton button, QStringList* texts = nullptr);
 
-  // Services that answer from this script (which must outlive them).
-  DialogServices Services();
-};
+// Chooses `fileName` in the next file dialog, as if typed into its name field with Enter.
+void ChooseInNextFileDialog(const QString& fileName);
 
-// <build>/test-output/dialogs: screenshots of the dialog pages.
-std::string ScreenshotFolder();
-// Saves the widget's picture as <ScreenshotFolder()>/<name>.png; false when that failed.
-bool SaveScreenshot(QWidget* widget, const std::string& name);
+// Chooses line `row` of the next macro picker with Enter; row -1 closes it with Esc.
+void ChooseInNextMacroPicker(int row);
 
 }  // namespace nimbra::test
