@@ -199,6 +199,19 @@ QWidget* SettingsDialog::NamedControl(QWidget* widget) {
   return widget;
 }
 
+void SettingsDialog::FocusFirstControl() {
+  QWidget* page = tabs_->currentWidget();
+  if (!page) return;
+  // The first control of the page in focus order that takes the keyboard.
+  for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+    if (page->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+        (w->focusPolicy() & Qt::TabFocus)) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+}
+
 bool SettingsDialog::TabKey(QKeyEvent* key) {
   const int count = tabs_->count();
   const int current = tabs_->currentIndex();
@@ -210,10 +223,14 @@ bool SettingsDialog::TabKey(QKeyEvent* key) {
     case Qt::Key_Tab:
       if (!ctrl) return false;
       ShowPage(NextTabWrapping(current, count, false));
+      FocusFirstControl();
       return true;  // the tab strip's own Ctrl+Tab would turn a second page
     case Qt::Key_PageDown:
     case Qt::Key_PageUp:
-      if (ctrl) ShowPage(NextTabStopping(current, count, key->key() == Qt::Key_PageUp));
+      if (ctrl) {
+        ShowPage(NextTabStopping(current, count, key->key() == Qt::Key_PageUp));
+        FocusFirstControl();
+      }
       return true;
     default:
       return false;

@@ -69,6 +69,9 @@ class SettingsDialog : public QDialog {
   void WireFields();
   // Ctrl+Tab, Shift+Tab, Page Up and Page Down; true when the key is consumed.
   bool TabKey(QKeyEvent* key);
+  // After a page turned by Ctrl and a key, the keyboard goes to the page's first control (the
+  // control that had it is hidden with its page).
+  void FocusFirstControl();
   // The name of the control a widget belongs to (an editable list's own line edit counts as
   // the list).
   static QWidget* NamedControl(QWidget* widget);

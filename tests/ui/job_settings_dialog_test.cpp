@@ -288,11 +288,18 @@ TEST_F(JobDialog, TabKeysWrapOverTheVisibleTabsAndPageKeysAreConsumed) {
   std::vector<std::string> seen;
   QWidget* focus = Get<QWidget>("txtPDFFileName");
   focus->setFocus();
+  std::vector<std::string> focused;
   for (int i = 0; i < 5; ++i) {
     Key(Qt::Key_Tab, Qt::ControlModifier);
     seen.push_back(dialog_->CurrentPageKey());
+    QWidget* now = QApplication::focusWidget();
+    focused.push_back(now ? now->objectName().toStdString() : "");
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"document", "merge", "other", "about", "general"}));
+  // The keyboard lands on the first control of each page that has one.
+  EXPECT_EQ(focused[0], "txtAuthor");
+  EXPECT_EQ(focused[1], "txtAppendFileName");
+  EXPECT_EQ(focused[4], "txtPDFFileName");
   Get<QWidget>("txtPDFFileName")->setFocus();
   Key(Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(dialog_->CurrentPageKey(), "about");
