@@ -20,11 +20,11 @@
 #include "tests/support/env_guard.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/ui/qt_app_support.h"
+#include "tests/ui/qt_dialogs_support.h"
 
 namespace nimbra {
 namespace {
 
-using test_support::ScopedEnv;
 using test_support::ScratchFolder;
 
 bool Checked(QWidget* w) {
@@ -70,23 +70,6 @@ void CheckLayout(QWidget* page, const std::string& where) {
 
 class DialogLayout : public testing::Test {
  protected:
-  void SetUp() override {
-    test::Application();
-    env_.Set("XDG_CONFIG_HOME", scratch_ / "config");
-    env_.Set("HOME", scratch_ / "home");
-    env_.Set("NIMBRA_APP_FOLDER", scratch_ / "app");
-    env_.Set("NIMBRA_REGISTRY", scratch_ / "registry.reg");
-    env_.Set("TMPDIR", scratch_ / "tmp");
-    MkDirRecurse(scratch_ / "tmp");
-    ResetFolderCacheForTesting();
-    ResetLogStateForTesting();
-    SetLogSessionId("test");
-    LoadLanguageFrom(std::string(NIMBRA_BINARY_DIR) + "/data");
-  }
-  void TearDown() override {
-    ResetFolderCacheForTesting();
-    ResetLogStateForTesting();
-  }
   // Shows each page, keeps its picture and checks its layout.
   void EveryPage(SettingsDialog& dialog, const std::string& prefix) {
     dialog.show();
@@ -101,7 +84,7 @@ class DialogLayout : public testing::Test {
     CheckLayout(&dialog, prefix + " buttons");
   }
   ScratchFolder scratch_{"dialogs-qt-layout"};
-  ScopedEnv env_;
+  test::DialogUser user_{scratch_.Path()};
 };
 
 TEST_F(DialogLayout, JobSettingsPages) {

@@ -25,31 +25,11 @@
 namespace nimbra {
 namespace {
 
-using test_support::ScopedEnv;
 using test_support::ScratchFolder;
 
 class OptionsDialogTest : public testing::Test {
  protected:
-  void SetUp() override {
-    test::Application();
-    env_.Set("XDG_CONFIG_HOME", scratch_ / "config");
-    env_.Set("HOME", scratch_ / "home");
-    env_.Set("NIMBRA_APP_FOLDER", scratch_ / "app");
-    env_.Set("NIMBRA_REGISTRY", scratch_ / "registry.reg");
-    env_.Set("TMPDIR", scratch_ / "tmp");
-    MkDirRecurse(scratch_ / "app");
-    MkDirRecurse(scratch_ / "tmp");
-    ResetFolderCacheForTesting();
-    ResetLogStateForTesting();
-    SetLogSessionId("test");
-    LoadLanguageFrom(std::string(NIMBRA_BINARY_DIR) + "/data");
-  }
-  void TearDown() override {
-    dialog_.reset();
-    ResetFolderCacheForTesting();
-    ResetLogStateForTesting();
-    LoadLanguageFrom("/nonexistent");
-  }
+  void TearDown() override { dialog_.reset(); }
   OptionsDialog& Open() {
     settings_ = std::make_unique<OptionsSettings>("Nimbra_Creator");
     dialog_ = std::make_unique<OptionsDialog>("Nimbra_Creator", *settings_, ReadTrueTypeFonts());
@@ -73,7 +53,7 @@ class OptionsDialogTest : public testing::Test {
   }
 
   ScratchFolder scratch_{"dialogs-qt-options"};
-  ScopedEnv env_;
+  test::DialogUser user_{scratch_.Path()};
   std::unique_ptr<OptionsSettings> settings_;
   std::unique_ptr<OptionsDialog> dialog_;
 };

@@ -9,9 +9,34 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "platform/files.h"
+#include "settings/folders.h"
+#include "settings/localisation.h"
+#include "settings/log.h"
 #include "tests/ui/qt_app_support.h"
 
 namespace nimbra::test {
+
+DialogUser::DialogUser(const std::string& folder) {
+  Application();
+  env_.Set("XDG_CONFIG_HOME", folder + "/config");
+  env_.Set("HOME", folder + "/home");
+  env_.Set("NIMBRA_APP_FOLDER", folder + "/app");
+  env_.Set("NIMBRA_REGISTRY", folder + "/registry.reg");
+  env_.Set("TMPDIR", folder + "/tmp");
+  MkDirRecurse(folder + "/app");
+  MkDirRecurse(folder + "/tmp");
+  ResetFolderCacheForTesting();
+  ResetLogStateForTesting();
+  SetLogSessionId("test");
+  LoadLanguageFrom(std::string(NIMBRA_BINARY_DIR) + "/data");
+}
+
+DialogUser::~DialogUser() {
+  ResetFolderCacheForTesting();
+  ResetLogStateForTesting();
+  LoadLanguageFrom("/nonexistent");
+}
 
 void AnswerNextMessage(QMessageBox::StandardButton button, QStringList* texts) {
   WhenModalShown([button, texts](QWidget& window) {

@@ -4,8 +4,23 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <string>
+
+#include "tests/support/env_guard.h"
 
 namespace nimbra::test {
+
+// A person of the test's own: configuration, home, application folder, registry and temporary
+// folder below `folder`, a fresh log and folder cache, and the build's language file (with the
+// quick-help texts). Everything is put back when it ends.
+class DialogUser {
+ public:
+  explicit DialogUser(const std::string& folder);
+  ~DialogUser();
+
+ private:
+  test_support::ScopedEnv env_;
+};
 
 // Presses `button` in the next message box; its text is added to `texts` when given.
 void AnswerNextMessage(QMessageBox::StandardButton button, QStringList* texts = nullptr);
