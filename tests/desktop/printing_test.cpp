@@ -309,9 +309,11 @@ TEST_F(DesktopEndToEndTest, WithoutAJobTheOptionsDialogWritesThePrintersSettings
   // is taken without asking.
   Background gui(AsUser(u, session_ + " CUPS_SERVER=" + Q(cups_->Socket()) + " NIMBRA_REGISTRY=" +
                                Q(scratch_ / "registry.reg"),
-                        Q(scratch_ / "app/gui")));
+                        Q(scratch_ / "app/gui") + " 2>" + Q(scratch_ / "gui.err")));
   const std::string window = WaitForWindow("Nimbra_Creator - Options", 60);
-  ASSERT_FALSE(window.empty());
+  ASSERT_FALSE(window.empty()) << "windows: "
+                               << ShellOutput(X("xdotool search --name . getwindowname %@"))
+                               << "\ngui: " << ReadAll(scratch_ / "gui.err");
   EXPECT_TRUE(WindowNamed("Select Instance").empty());
   ShootEveryPage(window, "options", {"general", "dialogs", "document", "watermark", "merge",
                                      "security", "other", "about"});
