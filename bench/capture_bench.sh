@@ -67,7 +67,7 @@ mv "$work/captured/job-\$1.tmp" "$work/captured/job-\$1.ps"
 SH
 
 mkdir -m 0755 "$work/app"
-cp "$gui" "$work/app/gui"
+cp "$gui" "$(dirname "$gui")/nimbra-desktop.so" "$work/app/"
 cat > "$work/registry.reg" <<REG
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\Varnell inc.\\PDF Printer\\Settings]
 "AppFolder"="$work/app"

@@ -32,11 +32,13 @@ command -v gs >/dev/null || { echo "Ghostscript (gs) is not installed" >&2; exit
 work=$(mktemp -d "${BENCH_TMP:-/tmp}/nimbra-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# gui's own world: settings, temporary folder, registry and application folder of this run only.
+# gui's own world: settings, work areas, registry and application folder of this run only.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config TMPDIR=$work/tmp
 export NIMBRA_REGISTRY=$work/registry.reg NIMBRA_APP_FOLDER=$work/app
+export NIMBRA_SPOOL_FOLDER=$work/workareas
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$XDG_CONFIG_HOME" "$TMPDIR" "$NIMBRA_APP_FOLDER" "$work/spool" "$work/out"
+mkdir -m 0711 "$NIMBRA_SPOOL_FOLDER"
 : > "$NIMBRA_REGISTRY"
 settings_folder="$XDG_CONFIG_HOME/Varnell inc./PDF Printer"
 mkdir -p "$settings_folder"

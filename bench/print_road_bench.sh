@@ -35,7 +35,7 @@ uid=none
 cleanup() {
   "$top/tests/monitor/private_cupsd.sh" stop "$work/cups" || true
   userdel -r "$user" >/dev/null 2>&1 || true
-  rm -rf "$work" "/tmp/nimbra-creator-$uid" 2>/dev/null || true
+  rm -rf "$work" 2>/dev/null || true
 }
 trap cleanup EXIT INT TERM
 
@@ -43,12 +43,17 @@ now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.3f\n", b - a }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# Waits (polling every 10 ms, at most 300 s) until the shell condition holds.
+# Waits (polling every 10 ms, at most 120 s) until the shell condition holds; on a time-out it
+# shows what the queues say (a held job names its cause).
 wait_for() {
   i=0
   until eval "$1"; do
     i=$((i + 1))
-    [ $i -lt 30000 ] || { echo "timed out waiting for: $1" >&2; exit 1; }
+    if [ $i -ge 12000 ]; then
+      echo "timed out waiting for: $1" >&2
+      CUPS_SERVER="$work/cups/cups.sock" lpstat -l -o >&2 2>/dev/null || true
+      exit 1
+    fi
     sleep 0.01
   done
 }
@@ -76,7 +81,7 @@ mv "$work/captured/job-\$1.tmp" "$work/captured/job-\$1.ps"
 SH
 
 mkdir -m 0755 "$work/app"
-cp "$gui" "$work/app/gui"
+cp "$gui" "$(dirname "$gui")/nimbra-desktop.so" "$work/app/"
 cat > "$work/registry.reg" <<REG
 [HKEY_LOCAL_MACHINE\\SOFTWARE\\Varnell inc.\\PDF Printer\\Settings]
 "AppFolder"="$work/app"
@@ -85,6 +90,10 @@ cat > "$work/registry.reg" <<REG
 "1"="TVPDF29"
 REG
 chmod 0644 "$work/registry.reg"
+
+# The work areas of the users (the installation makes /var/spool/nimbra-creator).
+mkdir -m 0711 "$work/workareas"
+export NIMBRA_SPOOL_FOLDER="$work/workareas"
 
 mkdir -m 0755 "$work/cups"
 "$top/tests/monitor/private_cupsd.sh" start "$work/cups" "$backend" "$work/registry.reg" \
@@ -116,7 +125,7 @@ as_user() { runuser -u "$user" -- "$@"; }
 # gui in job mode on a captured stream, as the monitor starts it, and bare Ghostscript.
 gui_env() {
   env -i HOME="$work/guihome" XDG_CONFIG_HOME="$work/guihome/.config" TMPDIR="$work/guitmp" \
-    NIMBRA_REGISTRY="$work/registry.reg" PATH=/usr/local/bin:/usr/bin:/bin "$@"
+    NIMBRA_REGISTRY="$work/registry.reg" NIMBRA_SPOOL_FOLDER="$work/workareas" PATH=/usr/local/bin:/usr/bin:/bin "$@"
 }
 mkdir -p "$work/guihome/.config/Varnell inc./PDF Printer" "$work/guitmp" "$work/spool"
 printf '[PDF Printer]\r\n  output=%s/gui.pdf\r\n  showsaveas=never\r\n  showsettings=never\r\n  showpdf=no\r\n  showprogress=no\r\n  showprogressfinished=no\r\n' \

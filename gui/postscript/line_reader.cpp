@@ -4,70 +4,69 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/error.h"
 
 namespace nimbra {
 
-LineReader::LineReader(const std::string& path) : path_(path) {
+LineReader::LineReader(const std::string& path, std::size_t bufferSize)
+    : path_(path), buffer_(std::max<std::size_t>(bufferSize, 1)) {
   // O_NONBLOCK: a FIFO given as the job's file must not hang the job; only a regular file is
   // read (a folder or a device is refused like a file that cannot be opened).
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw SystemError(errno, path);
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) throw SystemError(errno, path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int error = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
-    ::close(fd);
+    ::close(fd_);
     throw SystemError(error, path);
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  file_ = ::fdopen(fd, "rb");
-  if (file_ == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    throw SystemError(error, path);
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+}
+
+LineReader::~LineReader() { ::close(fd_); }
+
+bool LineReader::Fill() {
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw SystemError(errno, path_);
+    position_ = 0;
+    end_ = static_cast<std::size_t>(got);
+    return got > 0;
   }
-}
-
-LineReader::~LineReader() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-int LineReader::Get() { return std::getc(file_); }
-
-int LineReader::Peek() {
-  const int c = std::getc(file_);
-  if (c != EOF) std::ungetc(c, file_);
-  return c;
 }
 
 bool LineReader::Next(std::string& line, std::string& ending) {
   line.clear();
   ending.clear();
-  int c = Get();
-  if (c == EOF) {
-    if (std::ferror(file_)) throw SystemError(errno, path_);
-    return false;
-  }
-  for (; c != EOF; c = Get()) {
-    if (c == '\n') {
-      ending = "\n";
-      return true;
-    }
-    if (c == '\r') {
-      if (Peek() == '\n') {
-        Get();
+  if (position_ == end_ && !Fill()) return false;
+  for (;;) {
+    const char* begin = buffer_.data() + position_;
+    const char* stop = buffer_.data() + end_;
+    const char* found = std::find_if(begin, stop, [](char c) { return c == '\n' || c == '\r'; });
+    line.append(begin, found);
+    position_ = static_cast<std::size_t>(found - buffer_.data());
+    if (found != stop) {
+      ++position_;
+      if (*found == '\n') {
+        ending = "\n";
+        return true;
+      }
+      // A CR ends the line; an LF right after it (perhaps in the next part read) belongs to it.
+      if (position_ == end_) Fill();
+      if (position_ < end_ && buffer_[position_] == '\n') {
+        ++position_;
         ending = "\r\n";
       } else {
         ending = "\r";
       }
       return true;
     }
-    line += static_cast<char>(c);
+    if (!Fill()) return true;  // the last line, without an end
   }
-  if (std::ferror(file_)) throw SystemError(errno, path_);
-  return true;
 }
 
 }  // namespace nimbra

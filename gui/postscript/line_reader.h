@@ -1,15 +1,17 @@
 #pragma once
 // Reads a file as lines without holding more than one line: a line ends at LF, CR LF or a lone
 // CR, and its end is handed back as read, so a copier can write every byte it does not change.
-#include <cstdio>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace nimbra {
 
 class LineReader {
  public:
-  // Opens the file; raises the file error (53 missing, 75 access).
-  explicit LineReader(const std::string& path);
+  // Opens the file; raises the file error (53 missing, 75 access). `bufferSize` is how much is
+  // read at a time (a line may be longer).
+  explicit LineReader(const std::string& path, std::size_t bufferSize = 64 * 1024);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -19,11 +21,14 @@ class LineReader {
   bool Next(std::string& line, std::string& ending);
 
  private:
-  int Get();
-  int Peek();
+  // Reads the next part of the file into the buffer; false at the end of the file.
+  bool Fill();
 
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   std::string path_;
+  std::vector<char> buffer_;
+  std::size_t position_ = 0;
+  std::size_t end_ = 0;
 };
 
 }  // namespace nimbra

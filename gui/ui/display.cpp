@@ -1,7 +1,9 @@
 #include "gui/ui/display.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,19 +35,35 @@ bool DisplayReachable(int argc, char** argv) {
     QGuiApplication probe(argc, argv);
     ::_exit(0);
   }
+  // A pid descriptor becomes readable when the child ends, so the answer comes at once; short
+  // sleeps serve where the kernel has no pid descriptors.
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   const auto start = std::chrono::steady_clock::now();
   int status = 0;
+  bool reachable = false;
   for (;;) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (done < 0) return false;
+    if (done == pid) {
+      reachable = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      break;
+    }
+    if (done < 0) break;
     if (std::chrono::steady_clock::now() - start > kProbeTimeout) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
-      return false;
+      break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (pidfd >= 0) {
+      struct pollfd ready {
+        pidfd, POLLIN, 0
+      };
+      ::poll(&ready, 1, 200);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
+  if (pidfd >= 0) ::close(pidfd);
+  return reachable;
 }
 
 }  // namespace nimbra

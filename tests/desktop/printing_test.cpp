@@ -99,7 +99,11 @@ class DesktopEndToEndTest : public ::testing::Test {
     }
     ASSERT_TRUE(Exists(kGui) && Exists(kService));
     ::mkdir((scratch_ / "app").c_str(), 0755);
-    ASSERT_EQ(Shell("cp " + Q(kGui) + " " + Q(scratch_ / "app/gui")), 0);
+    // gui and its desktop module, as the installation puts them side by side.
+    ASSERT_EQ(Shell("cp " + Q(kGui) + " " +
+                    Q(std::string(NIMBRA_BINARY_DIR) + "/gui/ui/nimbra-desktop.so") + " " +
+                    Q(scratch_ / "app")),
+              0);
     registry_.SetPorts({"TVPDF29"});
     registry_.SetAppFolder(scratch_ / "app");
     ::chmod((scratch_ / "registry.reg").c_str(), 0644);

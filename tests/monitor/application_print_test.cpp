@@ -5,7 +5,6 @@
 // makes it (its printer description and filter): fonts stay fonts, every page keeps its size and
 // orientation, the text is the source's, and the PDF gets the user's usual file mode.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,7 +108,10 @@ class ApplicationPrintTest : public ::testing::Test {
     ASSERT_TRUE(Exists(kGui)) << kGui;
     ASSERT_TRUE(Exists(kMakePdfs)) << kMakePdfs;
     ::mkdir((scratch_ / "app").c_str(), 0755);
-    ASSERT_EQ(Shell("cp " + Quote(kGui) + " " + Quote(scratch_ / "app/gui")), 0);
+    ASSERT_EQ(Shell("cp " + Quote(kGui) + " " +
+                    Quote(std::string(NIMBRA_BINARY_DIR) + "/gui/ui/nimbra-desktop.so") + " " +
+                    Quote(scratch_ / "app")),
+              0);
     registry_.SetPorts({"TVPDF29"});
     registry_.SetAppFolder(scratch_ / "app");
     ::chmod((scratch_ / "registry.reg").c_str(), 0644);
@@ -142,9 +144,9 @@ class ApplicationPrintTest : public ::testing::Test {
   // The status file names the document once it has been delivered.
   bool WaitForDelivery(const std::string& title) {
     const std::string status = user_->Account().home + "/status.ini";
-    const bool done = WaitUntil(
-        [&] { return ReadStatusFile(status).find(title + ".pdf") != std::string::npos; },
-        kJobSeconds);
+    const bool done =
+        WaitUntil([&] { return ReadStatusFile(status).find(title + ".pdf") != std::string::npos; },
+                  kJobSeconds);
     EXPECT_TRUE(done) << title << "\n" << cups_->ErrorLog();
     return done;
   }

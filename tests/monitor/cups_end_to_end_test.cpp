@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <regex>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -34,7 +34,9 @@ class CupsEndToEndTest : public ::testing::Test {
     if (!Exists(kGui)) GTEST_SKIP() << "the converter gui has not been built (" << kGui << ")";
     // gui is copied into an application folder every test user can enter, wherever the build is.
     ::mkdir((scratch_ / "app").c_str(), 0755);
-    ASSERT_EQ(Shell("cp '" + kGui + "' '" + scratch_ / "app/gui" + "'"), 0);
+    ASSERT_EQ(Shell("cp '" + kGui + "' '" + std::string(NIMBRA_BINARY_DIR) +
+                    "/gui/ui/nimbra-desktop.so' '" + scratch_ / "app" + "'"),
+              0);
     registry_.SetPorts({"TVPDF29"});
     registry_.SetAppFolder(scratch_ / "app");
     ::chmod((scratch_ / "registry.reg").c_str(), 0644);
@@ -195,8 +197,8 @@ TEST_F(CupsEndToEndTest, AnotherUserCanNeitherBlockNorStallTheVictimsPrinting) {
       << cups_->ErrorLog();
   EXPECT_EQ(WaitForOutput(Pdf(*attacker, "Own").c_str(), kJobSeconds * 1000), 1)
       << cups_->ErrorLog();
-  EXPECT_TRUE(WaitUntil([&] { return cups_->Completed(stalled) && cups_->Completed(later); },
-                        kJobSeconds));
+  EXPECT_TRUE(
+      WaitUntil([&] { return cups_->Completed(stalled) && cups_->Completed(later); }, kJobSeconds));
   EXPECT_TRUE(std::filesystem::is_empty(squat));
   EXPECT_EQ(OwnerOf(WorkArea(*victim)), victim->Account().uid);
 }

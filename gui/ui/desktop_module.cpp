@@ -1,0 +1,35 @@
+// Entry point of the desktop module: opens the display, and when it can be had runs the job on a
+// worker thread while the main thread runs Qt's event loop, which carries out the job's
+// user-interface calls (gui/user_interface/README.md).
+#include "gui/ui/desktop_module.h"
+
+#include <QApplication>
+#include <thread>
+
+#include "gui/driver/startup.h"
+#include "gui/ui/display.h"
+#include "gui/ui/qt_user_interface.h"
+#include "gui/ui/ui_thread_proxy.h"
+#include "script/vbscript_engine.h"
+
+extern "C" __attribute__((visibility("default"))) bool nimbra_desktop_run(
+    int argc, char** argv, const std::vector<std::string>* arguments) {
+  if (!nimbra::DisplayReachable(argc, argv)) return false;
+  // The module carries its own copy of the job's libraries, so it registers the script engine
+  // with its own copy of the settings layer.
+  nimbra::SetScriptEngineFactory([] { return nimbra::MakeVbScriptEngine(); });
+  QApplication app(argc, argv);
+  app.setApplicationName("Nimbra Creator");
+  // The job ends the program, not the last window: message boxes come and go during a job.
+  app.setQuitOnLastWindowClosed(false);
+  nimbra::QtUserInterface ui;
+  nimbra::UiThreadProxy proxy(ui, app);
+  std::thread job([&] {
+    nimbra::RunGui(*arguments, proxy);
+    QMetaObject::invokeMethod(
+        &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+  });
+  app.exec();
+  job.join();
+  return true;
+}
