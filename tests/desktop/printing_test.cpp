@@ -56,16 +56,24 @@ class Background {
     }
   }
   ~Background() {
-    if (pid_ <= 0) return;
+    // A program that ended and was reaped has given its id back: it may belong to another
+    // process by now.
+    if (pid_ <= 0 || reaped_) return;
     ::kill(-pid_, SIGTERM);
     ::kill(pid_, SIGTERM);
     int status = 0;
     ::waitpid(pid_, &status, 0);
   }
-  bool Running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+  bool Running() const {
+    if (pid_ <= 0 || reaped_) return false;
+    if (::waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+    reaped_ = true;
+    return false;
+  }
 
  private:
   pid_t pid_ = -1;
+  mutable bool reaped_ = false;
 };
 
 std::string AsUser(const UserAccount& user, const std::string& environment,
@@ -312,7 +320,8 @@ TEST_F(DesktopEndToEndTest, WithoutAJobTheOptionsDialogWritesThePrintersSettings
   // The person starts gui from the desktop's menu: no arguments. The one printer on the port
   // is taken without asking.
   Background gui(AsUser(u, session_ + " CUPS_SERVER=" + Q(cups_->Socket()) + " NIMBRA_REGISTRY=" +
-                               Q(scratch_ / "registry.reg"),
+                               Q(scratch_ / "registry.reg") + " NIMBRA_SPOOL_FOLDER=" +
+                               Q(registry_.SpoolFolder()),
                         Q(scratch_ / "app/gui") + " 2>" + Q(scratch_ / "gui.err")));
   const std::string window = WaitForWindow("Nimbra_Creator - Options", 60);
   ASSERT_FALSE(window.empty()) << "windows: "
