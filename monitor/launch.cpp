@@ -138,7 +138,14 @@ bool RunProcessAsUser(const CommandLine& commandLine, long waitMs) {
     groups.resize(count);
   }
   Progress("2");
-  std::vector<std::string> environment = UserEnvironmentBlock(user);
+  // A remote user's job runs as the service account, which has no session of its own to show
+  // anything in: gui runs headless and learns whom it delivers for and where.
+  const std::optional<RemoteDelivery> remote = root ? ClientRemoteDelivery() : std::nullopt;
+  std::vector<std::string> environment = UserEnvironmentBlock(user, /*withSession=*/!remote);
+  if (remote) {
+    environment.push_back(std::string(kRemoteUserVariable) + "=" + remote->userName);
+    environment.push_back(std::string(kRemoteFolderVariable) + "=" + remote->folder);
+  }
   // The installation's registry file, when the administrator moved it, is the one gui must
   // read too (the same AppFolder, USERTEMP, ghostscriptfolder); nothing else of the backend's
   // environment passes.

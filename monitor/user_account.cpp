@@ -17,6 +17,7 @@ namespace nimbra {
 namespace {
 
 thread_local std::optional<UserAccount> clientUser;
+thread_local std::optional<RemoteDelivery> clientRemote;
 
 std::optional<UserAccount> FromPasswd(const struct passwd& pw) {
   UserAccount user;
@@ -123,10 +124,17 @@ UserAccount ProcessUserAccount() {
 
 UserAccount ClientUser() { return clientUser ? *clientUser : ProcessUserAccount(); }
 
-ClientScope::ClientScope(UserAccount user) : previous_(clientUser) {
+std::optional<RemoteDelivery> ClientRemoteDelivery() { return clientRemote; }
+
+ClientScope::ClientScope(UserAccount user, std::optional<RemoteDelivery> remote)
+    : previous_(clientUser), previousRemote_(clientRemote) {
   clientUser = std::move(user);
+  clientRemote = std::move(remote);
 }
-ClientScope::~ClientScope() { clientUser = previous_; }
+ClientScope::~ClientScope() {
+  clientUser = previous_;
+  clientRemote = previousRemote_;
+}
 
 ImpersonationScope::ImpersonationScope() {
   if (::geteuid() != 0) return;
@@ -197,7 +205,7 @@ std::vector<std::string> SessionEnvironment(uid_t uid, const std::string& procRo
   return result;
 }
 
-std::vector<std::string> UserEnvironmentBlock(const UserAccount& user) {
+std::vector<std::string> UserEnvironmentBlock(const UserAccount& user, bool withSession) {
   std::vector<std::string> block;
   block.push_back("HOME=" + user.home);
   block.push_back("USER=" + user.name);
@@ -205,7 +213,8 @@ std::vector<std::string> UserEnvironmentBlock(const UserAccount& user) {
   block.push_back("SHELL=" + (user.shell.empty() ? std::string("/bin/sh") : user.shell));
   block.push_back(user.uid == 0 ? "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
                                 : "PATH=/usr/local/bin:/usr/bin:/bin");
-  std::vector<std::string> session = SessionEnvironment(user.uid);
+  std::vector<std::string> session;
+  if (withSession) session = SessionEnvironment(user.uid);
   if (!EnvironmentValue(session, "LANG")) block.push_back("LANG=C.UTF-8");
   block.insert(block.end(), session.begin(), session.end());
   return block;
@@ -226,23 +235,30 @@ std::optional<std::string> EnvironmentValue(const std::vector<std::string>& bloc
 
 namespace nimbra {
 
-mode_t LoginUmask(const std::string& loginDefs) {
-  constexpr mode_t kUsual = 022;
+std::optional<std::string> LoginDefsValue(std::string_view key, const std::string& loginDefs) {
   std::ifstream file(loginDefs);
   std::string line;
   while (std::getline(file, line)) {
     std::istringstream words(line);
-    std::string key, value, rest;
-    if (!(words >> key) || key != "UMASK") continue;
-    // A value that is not a plain octal mask is not guessed at.
-    if (!(words >> value) || value.size() > 4 ||
-        value.find_first_not_of("01234567") != std::string::npos) {
-      return kUsual;
-    }
-    if (words >> rest && rest[0] != '#') return kUsual;
-    return static_cast<mode_t>(std::stoul(value, nullptr, 8)) & 0777;
+    std::string name, value, rest;
+    if (!(words >> name) || name != key) continue;
+    if (!(words >> value)) return std::string();
+    // A comment may follow; anything else makes the value one that is not guessed at.
+    if (words >> rest && rest[0] != '#') return std::string();
+    return value;
   }
-  return kUsual;
+  return std::nullopt;
+}
+
+mode_t LoginUmask(const std::string& loginDefs) {
+  constexpr mode_t kUsual = 022;
+  const std::optional<std::string> value = LoginDefsValue("UMASK", loginDefs);
+  // A value that is not a plain octal mask is not guessed at.
+  if (!value || value->empty() || value->size() > 4 ||
+      value->find_first_not_of("01234567") != std::string::npos) {
+    return kUsual;
+  }
+  return static_cast<mode_t>(std::stoul(*value, nullptr, 8)) & 0777;
 }
 
 }  // namespace nimbra

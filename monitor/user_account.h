@@ -20,6 +20,13 @@ struct UserAccount {
   std::string shell;
 };
 
+// A job whose user has no account here, or one that print jobs never act for, runs as the
+// installation's service account and is delivered into that user's own folder.
+struct RemoteDelivery {
+  std::string userName;  // the job's user as the spooler names it
+  std::string folder;    // that user's folder (absolute, no trailing "/")
+};
+
 // The passwd entry of `name`; nullopt when there is none.
 std::optional<UserAccount> LookupUserAccount(std::string_view name);
 // The passwd entry of the process's real user (name "" when it has none).
@@ -28,16 +35,22 @@ UserAccount ProcessUserAccount();
 // The calling thread's client user: the one set by ClientScope, else the process's user.
 UserAccount ClientUser();
 
-// Makes `user` the client of the calling thread for the scope's life (nested scopes restore).
+// The calling thread's remote delivery (set by ClientScope); nullopt for a job of the client
+// user itself.
+std::optional<RemoteDelivery> ClientRemoteDelivery();
+
+// Makes `user` the client of the calling thread for the scope's life (nested scopes restore);
+// with `remote`, the client acts as service account for that remote user.
 class ClientScope {
  public:
-  explicit ClientScope(UserAccount user);
+  explicit ClientScope(UserAccount user, std::optional<RemoteDelivery> remote = std::nullopt);
   ~ClientScope();
   ClientScope(const ClientScope&) = delete;
   ClientScope& operator=(const ClientScope&) = delete;
 
  private:
   std::optional<UserAccount> previous_;
+  std::optional<RemoteDelivery> previousRemote_;
 };
 
 // While alive, file-system access of the calling thread is checked as the client user (its
@@ -64,8 +77,9 @@ class ImpersonationScope {
 // The environment gui gets as `user` ("NAME=value" entries), built afresh and never inherited:
 // HOME, USER, LOGNAME, SHELL and PATH from the passwd entry and a fixed search path; LANG and
 // TMPDIR when the user's session has them; and, when the user has a graphical session, its
-// DISPLAY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS and XAUTHORITY.
-std::vector<std::string> UserEnvironmentBlock(const UserAccount& user);
+// DISPLAY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS and XAUTHORITY. Without
+// `withSession` nothing of any session is taken (LANG is C.UTF-8).
+std::vector<std::string> UserEnvironmentBlock(const UserAccount& user, bool withSession = true);
 
 // The session variables of `uid`'s graphical session, found among the environments of the
 // user's running processes (a process with DISPLAY or WAYLAND_DISPLAY wins), completed with the
@@ -77,6 +91,11 @@ std::vector<std::string> SessionEnvironment(uid_t uid, const std::string& procRo
 // system's login definitions (`loginDefs`, /etc/login.defs except in tests), else 022. cupsd
 // gives its backends a mask of 077, which would make every delivered document private.
 mode_t LoginUmask(const std::string& loginDefs = "/etc/login.defs");
+
+// The first value of `key` in the system's login definitions (`loginDefs`); nullopt when the
+// key is missing or the file unreadable.
+std::optional<std::string> LoginDefsValue(std::string_view key,
+                                          const std::string& loginDefs = "/etc/login.defs");
 
 // The value of `name` in an environment block; nullopt when absent. Names compare exactly.
 std::optional<std::string> EnvironmentValue(const std::vector<std::string>& block,

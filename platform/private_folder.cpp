@@ -92,14 +92,20 @@ FolderHandle OpenTrustedFolder(const std::string& path, uid_t owner) {
   }
 }
 
-FolderHandle OpenPrivateFolderAt(const FolderHandle& parent, const std::string& name, uid_t uid,
-                                 gid_t gid, bool create) {
+namespace {
+
+// Makes (when asked), enters and checks the folder; the mode check is the caller's.
+FolderHandle EnterOwnedFolderAt(const FolderHandle& parent, const std::string& name, uid_t uid,
+                                gid_t gid, mode_t createMode, bool create, struct stat& st) {
   std::string path = parent.Path();
   if (path.empty() || path.back() != '/') path += '/';
   path += name;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    Refuse(path, "its name is not a plain folder name");
+  }
   bool created = false;
   if (create) {
-    created = ::mkdirat(parent.Fd(), name.c_str(), 0700) == 0;
+    created = ::mkdirat(parent.Fd(), name.c_str(), createMode) == 0;
     // Not allowed to make it (only root may, in the spool folder): missing is said below.
     if (!created && errno != EEXIST && errno != EACCES && errno != EPERM && errno != EROFS) {
       const int error = errno;
@@ -108,7 +114,6 @@ FolderHandle OpenPrivateFolderAt(const FolderHandle& parent, const std::string& 
   }
   FolderHandle folder(::openat(parent.Fd(), name.c_str(), kFolderFlags), path);
   if (!folder.IsOpen()) NotEnterable(errno, path);
-  struct stat st {};
   if (::fstat(folder.Fd(), &st) != 0) Refuse(path, SystemError(errno).Description());
   if (created && st.st_uid != uid && ::geteuid() == 0) {
     if (::fchown(folder.Fd(), uid, gid) != 0 || ::fstat(folder.Fd(), &st) != 0) {
@@ -118,8 +123,30 @@ FolderHandle OpenPrivateFolderAt(const FolderHandle& parent, const std::string& 
   if (st.st_uid != uid) {
     Refuse(path, "it belongs to another user (uid " + std::to_string(st.st_uid) + ")");
   }
+  // The caller's umask (cupsd gives its backends 077) is not meant to change a new folder.
+  if (created && (st.st_mode & 07777) != createMode &&
+      (::fchmod(folder.Fd(), createMode) != 0 || ::fstat(folder.Fd(), &st) != 0)) {
+    Refuse(path, "its mode cannot be set: " + SystemError(errno).Description());
+  }
+  return folder;
+}
+
+}  // namespace
+
+FolderHandle OpenOwnedFolderAt(const FolderHandle& parent, const std::string& name, uid_t uid,
+                               gid_t gid, mode_t createMode, bool create) {
+  struct stat st {};
+  FolderHandle folder = EnterOwnedFolderAt(parent, name, uid, gid, createMode, create, st);
+  if (WritableByOthers(st)) Refuse(folder.Path(), "other users can write to it");
+  return folder;
+}
+
+FolderHandle OpenPrivateFolderAt(const FolderHandle& parent, const std::string& name, uid_t uid,
+                                 gid_t gid, bool create) {
+  struct stat st {};
+  FolderHandle folder = EnterOwnedFolderAt(parent, name, uid, gid, 0700, create, st);
   if ((st.st_mode & 07777) != 0700 && ::fchmod(folder.Fd(), 0700) != 0) {
-    Refuse(path, "its mode cannot be made 0700: " + SystemError(errno).Description());
+    Refuse(folder.Path(), "its mode cannot be made 0700: " + SystemError(errno).Description());
   }
   return folder;
 }

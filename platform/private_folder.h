@@ -35,6 +35,15 @@ class FolderHandle {
 // is missing, 75 (with the folder and the reason in the description) when the rule is broken.
 FolderHandle OpenTrustedFolder(const std::string& path, uid_t owner);
 
+// The folder `name` inside `parent`, owned by `uid`: made with `createMode` when missing and
+// `create` is set (handed to uid/gid when the caller is root and uid is someone else), entered
+// without following a link, and accepted only when it is a real folder owned by uid that
+// neither its group nor others can write to (others could plant links or files in it); its
+// mode is otherwise left as it is. Throws 53 when it is missing and not made, 75 naming the
+// reason otherwise.
+FolderHandle OpenOwnedFolderAt(const FolderHandle& parent, const std::string& name, uid_t uid,
+                               gid_t gid, mode_t createMode, bool create);
+
 // The folder `name` inside `parent`, private to `uid`: made with mode 0700 when missing and
 // `create` is set (handed to uid/gid when the caller is root and uid is someone else), entered
 // without following a link, and accepted only when it is a real folder owned by uid; its mode is

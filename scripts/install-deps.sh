@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs every Debian 12 package needed to build, run and test Nimbra Creator.
+# Installs every Debian 12 package needed to build, run and test Nimbra Creator. With --shared,
+# also avahi-daemon, which announces a shared queue to the network (DNS-SD).
 set -eu
 export DEBIAN_FRONTEND=noninteractive
 PACKAGES="
@@ -15,6 +16,7 @@ PACKAGES="
   passwd procps coreutils util-linux locales
   python3
 "
+if [ "${1:-}" = --shared ]; then PACKAGES="$PACKAGES avahi-daemon"; fi
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

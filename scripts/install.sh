@@ -16,13 +16,30 @@
 #     settings library registers its class (ProgID tvpdf29.PDFPrinterSettings);
 #   - the spool folder /var/spool/nimbra-creator (root, mode 0711) is made: below it the backend
 #     makes one private folder per user, the work area no other user can take or redirect;
+#   - jobs of users without an account here (typically printed on other computers): the
+#     registry values RemoteJobs ("deliver"), RemoteAccount ("nimbra-creator") and RemoteFolder
+#     ("/srv/nimbra-creator") are written when missing (an administrator's values stay); the
+#     service account nimbra-creator (a system account, home /var/lib/nimbra-creator, where its
+#     settings files live) and the folder (the account's, mode 0750) are made when missing;
 #   - CUPS is started when it is not running, and the queue Nimbra_Creator is created with the
 #     device URI tvpdf29:/TVPDF29 and that description, its default paper set to the machine's
 #     paper size (/etc/papersize). PDF from applications reaches the printer as PostScript with
-#     real fonts and every page at its own size (docs/print-road.md).
+#     real fonts and every page at its own size (docs/print-road.md);
+#   - with --shared, the queue is shared and CUPS shares its printers with the local network
+#     (cupsctl --share-printers), announced by DNS-SD when avahi-daemon runs.
+#
+#   install.sh [--shared] [build-folder]
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build/release}
+build=$top/build/release
+shared=no
+for arg in "$@"; do
+  case "$arg" in
+  --shared) shared=yes ;;
+  -*) echo "usage: install.sh [--shared] [build-folder]" >&2; exit 2 ;;
+  *) build=$arg ;;
+  esac
+done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "install.sh must run as root (the backend is installed for CUPS to run as root)." >&2
@@ -57,7 +74,18 @@ set_registry_value() {
   chmod 0644 "$registry.new"
   mv "$registry.new" "$registry"
 }
-set_registry_value 'HKEY_LOCAL_MACHINE\SOFTWARE\Varnell inc.\PDF Printer\Settings' AppFolder "$app"
+settings_key='HKEY_LOCAL_MACHINE\SOFTWARE\Varnell inc.\PDF Printer\Settings'
+# The value of a name under the settings key ("" when missing).
+registry_value() {
+  REG_KEY="[$settings_key]" REG_NAME=$1 awk '
+    /^\[/ { inside = (toupper($0) == toupper(ENVIRON["REG_KEY"])); next }
+    inside && index(toupper($0), toupper("\"" ENVIRON["REG_NAME"] "\"=")) == 1 {
+      value = substr($0, length(ENVIRON["REG_NAME"]) + 5); sub(/"[ \t]*$/, "", value)
+      gsub(/\\"/, "\"", value); gsub(/\\\\/, "\\", value); print value; exit
+    }' "$registry" 2>/dev/null
+}
+set_registry_default() { [ -n "$(registry_value "$1")" ] || set_registry_value "$settings_key" "$1" "$2"; }
+set_registry_value "$settings_key" AppFolder "$app"
 set_registry_value 'HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Print\Monitors\Nimbra Creator Monitor\Ports' 1 TVPDF29
 
 # The settings library writes its own registry entries (its registration entry point).
@@ -84,6 +112,31 @@ mkdir -p "$spool"
 chown root:root "$spool"
 chmod 0711 "$spool"
 
+# Jobs of users without an account here are delivered by a service account (never root) into
+# one folder per user name below the remote folder.
+set_registry_default RemoteJobs deliver
+set_registry_default RemoteAccount nimbra-creator
+set_registry_default RemoteFolder /srv/nimbra-creator
+service=$(registry_value RemoteAccount)
+remote=$(registry_value RemoteFolder)
+if [ "$service" = nimbra-creator ] && ! getent passwd nimbra-creator >/dev/null; then
+  if command -v adduser >/dev/null 2>&1; then
+    adduser --system --group --home /var/lib/nimbra-creator --shell /usr/sbin/nologin \
+      --gecos "Nimbra Creator jobs of users without an account" nimbra-creator >/dev/null
+  else
+    useradd --system --user-group --create-home --home-dir /var/lib/nimbra-creator \
+      --shell /usr/sbin/nologin --comment "Nimbra Creator jobs of users without an account" \
+      nimbra-creator
+  fi
+fi
+if [ "$(id -u "$service" 2>/dev/null)" = 0 ]; then
+  echo "RemoteAccount must not be root: jobs of users without an account are held until it is changed." >&2
+elif getent passwd "$service" >/dev/null && [ ! -e "$remote" ]; then
+  mkdir -p "$(dirname "$remote")"
+  mkdir -m 0750 "$remote"
+  chown "$service:$(id -gn "$service")" "$remote"
+fi
+
 # CUPS: the machine's scheduler, started when it is not running (machines without systemd too).
 if ! lpstat -r 2>/dev/null | grep -q "scheduler is running"; then
   systemctl start cups >/dev/null 2>&1 || service cups start >/dev/null 2>&1 || /usr/sbin/cupsd
@@ -100,7 +153,17 @@ trap 'rm -f "$ppd"' EXIT
 lpadmin -p Nimbra_Creator -v tvpdf29:/TVPDF29 -P "$ppd" -D "Nimbra Creator" -E 2>/dev/null
 cupsenable Nimbra_Creator
 cupsaccept Nimbra_Creator
+if [ "$shared" = yes ]; then
+  # Clients on the local network find the queue (DNS-SD, IPP Everywhere) and print to
+  # ipp://<this computer>:631/printers/Nimbra_Creator.
+  lpadmin -p Nimbra_Creator -o printer-is-shared=true
+  cupsctl --share-printers
+  if ! pgrep -x avahi-daemon >/dev/null 2>&1; then
+    echo "Shared. Clients are told of it by DNS-SD only while avahi-daemon runs (scripts/install-deps.sh --shared installs it)."
+  fi
+fi
 
 echo "Installed: gui, libtvpdf29.so, libtvCfg.so and config in $app, the backend in $backend_dir/tvpdf29,"
 echo "the registry in $registry, and the CUPS queue Nimbra_Creator (tvpdf29:/TVPDF29)."
+echo "Jobs of users without an account here: $(registry_value RemoteJobs), as $service into $remote/<user>."
 echo "Menu entry: $datadir/applications/nimbra-creator-options.desktop."

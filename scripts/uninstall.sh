@@ -1,8 +1,10 @@
 #!/bin/sh
 # Removes what install.sh installed (build folder default build/release): the settings
 # library's registry entries (its unregistration entry point), the CUPS queue Nimbra_Creator,
-# every installed file and the spool folder with the users' work areas. The registry file itself stays: it may hold an administrator's
-# values. Run as root.
+# every installed file, the spool folder with the users' work areas and the service account
+# nimbra-creator with its home. The registry file itself stays: it may hold an administrator's
+# values; so do the documents delivered into /srv/nimbra-creator. Sharing CUPS's printers
+# (cupsctl --share-printers) is CUPS's own setting and stays. Run as root.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build/release}
@@ -31,6 +33,15 @@ fi
 rm -f "$prefix/bin/nimbra-creator-config"
 # The users' work areas (job files of the spool folder).
 rm -rf /var/spool/nimbra-creator
+# The service account of jobs of users without an account, when the installation made it, with
+# its home (its settings files). The documents delivered for those users stay; their folder goes
+# only when it holds nothing.
+if getent passwd nimbra-creator | grep -q 'Nimbra Creator jobs of users without an account'; then
+  userdel --remove nimbra-creator 2>/dev/null || userdel nimbra-creator
+fi
+if [ -d /srv/nimbra-creator ] && ! rmdir /srv/nimbra-creator 2>/dev/null; then
+  echo "Kept /srv/nimbra-creator: it holds documents delivered for users without an account."
+fi
 rmdir "$app" 2>/dev/null || true
 ldconfig
 echo "Removed Nimbra Creator (the registry file was kept)."

@@ -272,7 +272,21 @@ std::string FontsFolder() {
   return folders.empty() ? std::string() : folders.front();
 }
 
+std::optional<RemoteJobUser> RemoteJobUserFromEnvironment() {
+  RemoteJobUser remote;
+  remote.name = Env(std::string(kRemoteUserVariable).c_str());
+  remote.folder = WithoutOneTrailingSlash(Env(std::string(kRemoteFolderVariable).c_str()));
+  if (remote.name.empty() || remote.folder.size() < 2 || remote.folder.front() != '/') {
+    return std::nullopt;
+  }
+  remote.folderName = FileNameOf(remote.folder);
+  return remote;
+}
+
 std::string SpecialFolder(int id) {
+  if (id == kDesktop || id == kDocuments) {
+    if (std::optional<RemoteJobUser> remote = RemoteJobUserFromEnvironment()) return remote->folder;
+  }
   switch (id) {
     case kDesktop: {
       // A user without a desktop folder (a fresh account, a server) still gets the default

@@ -84,9 +84,25 @@ std::string SettingsRegistryValue(std::string_view name);
 // first created with all missing parents (MkDirRecurse; its errors are thrown).
 bool EnsureFolder(const std::string& path, bool create);
 
+// A job of a user who has no account here (typically printed on another computer) runs as the
+// installation's service account; the backend names that user and the user's own folder in
+// these variables. For such a job the user's folder is the desktop and the documents folder,
+// so the output goes there unless the service account's settings say otherwise.
+inline constexpr std::string_view kRemoteUserVariable = "NIMBRA_REMOTE_USER";
+inline constexpr std::string_view kRemoteFolderVariable = "NIMBRA_REMOTE_FOLDER";
+struct RemoteJobUser {
+  std::string name;        // the job's user as the spooler named it
+  std::string folder;      // the user's folder (absolute, no trailing "/")
+  std::string folderName;  // its last part: the name in file-name-safe form
+};
+// The remote user of this process's job; nullopt unless both variables are set and the folder
+// is an absolute path.
+std::optional<RemoteJobUser> RemoteJobUserFromEnvironment();
+
 // Special-folder identifiers (the numbering callers and settings use).
 enum SpecialFolderId : int { kDesktop = 0, kDocuments = 5, kFonts = 20 };
-// The folder (no trailing "/") or "" when unknown. Desktop and documents are the XDG user dirs
+// The folder (no trailing "/") or "" when unknown. Desktop and documents are the remote user's
+// folder for a remote user's job (RemoteJobUserFromEnvironment), else the XDG user dirs
 // as xdg-user-dir resolves them ($XDG_CONFIG_HOME or ~/.config, file user-dirs.dirs), falling
 // back to $HOME/Desktop and $HOME; fonts is FontsFolder(). Never creates a folder.
 std::string SpecialFolder(int id);

@@ -117,7 +117,14 @@ std::string EvaluateMacro(std::string_view name, std::chrono::system_clock::time
   if (name == "time") return FormatTime(moment);
   if (name == "docname") return clean(facts.documentName);
   if (name == "basedocname") return BaseDocumentName(facts.documentName);
-  if (name == "username") return clean(UserName());
+  if (name == "username") {
+    // A remote user's job names that user (in file names by the user's folder name, which is
+    // safe there), not the service account it runs as.
+    if (std::optional<RemoteJobUser> remote = RemoteJobUserFromEnvironment()) {
+      return fileSafe ? remote->folderName : remote->name;
+    }
+    return clean(UserName());
+  }
   if (name == "computername") return clean(ComputerName());
   if (name == "title") return clean(facts.title);
   if (name == "author") return clean(facts.author);

@@ -69,6 +69,8 @@ MessageResult HeadlessUserInterface::ShowMessage(std::string_view text, MessageI
 
 std::string HeadlessUserInterface::SaveAs(std::string_view, bool, bool) { return {}; }
 
-bool HeadlessUserInterface::EditJobSettings(Dictionary&) { return false; }
+bool HeadlessUserInterface::EditJobSettings(Dictionary&, std::string_view, std::string&) {
+  return false;
+}
 
 }  // namespace nimbra

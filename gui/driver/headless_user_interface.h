@@ -19,7 +19,8 @@ class HeadlessUserInterface : public UserInterface {
                             bool setForeground = true) override;
   std::string SaveAs(std::string_view proposedName, bool confirmOverwrite,
                      bool setForeground) override;
-  bool EditJobSettings(Dictionary& settings) override;
+  bool EditJobSettings(Dictionary& settings, std::string_view printerName,
+                       std::string& confirmedOutputFile) override;
   void SetTip(std::string_view) override {}
   void ShowTrayIcon() override {}
   void HideTrayIcon() override {}

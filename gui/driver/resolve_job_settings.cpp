@@ -84,7 +84,7 @@ void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui,
   }
 
   if (showDialog) {
-    result.proceed = ui.EditJobSettings(settings);
+    result.proceed = ui.EditJobSettings(settings, request.printerName, result.chosenOutputName);
   } else {
     const std::string output = settings.Item("output");
     // Headless, the question counts as answered "no": "showpdf" stays "ask".

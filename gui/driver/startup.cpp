@@ -39,9 +39,10 @@ bool PostScriptFileExists(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-// Options mode: the printer's settings are read without consuming a pending one-shot file,
-// only to learn whether the options dialog may open at all.
-void RunOptionsMode(JobContext& context, UserInterface& ui) {
+// Options mode: the printer's settings are read without consuming a pending one-shot file, to
+// learn whether the options dialog may open at all; then the person picks the printer (an empty
+// choice is accepted) and edits its stored settings.
+void RunOptionsMode(JobContext& context, UserInterface& ui, std::string& stepLabel) {
   std::string fileName;
   DictionaryPtr settings = LoadConfig(context.printerName, /*ignoreRunonce=*/true, fileName);
   if (YesSetting(*settings, "disableoptiondialog", FlagTrim::kYes)) {
@@ -49,12 +50,20 @@ void RunOptionsMode(JobContext& context, UserInterface& ui) {
                    true);
     return;
   }
-  // The printer choice and the options dialog need the desktop user interface, which this
-  // build does not have yet.
-  ui.ShowMessage(
-      "The options dialog is not yet available in this version of Nimbra Creator. "
-      "Use a settings file or the configuration tool to change the settings.",
-      MessageIcon::kInformation, MessageButtons::kOk, true);
+  if (!ui.OptionsDialogAvailable()) {
+    // Without a display there is no dialog to show.
+    ui.ShowMessage(
+        "The options dialog needs a graphical desktop. Use a settings file or the "
+        "configuration tool to change the settings.",
+        MessageIcon::kInformation, MessageButtons::kOk, true);
+    return;
+  }
+  stepLabel = "Select printer";
+  context.printerName = ui.SelectPrinter();
+  context.instanceName = InstanceName(context.printerName);
+  MigrateSettingsFiles(context.printerName);
+  stepLabel = "Show options dialog";
+  ui.ShowOptionsDialog(context.printerName);
 }
 
 void WaitForBalloon(const JobContext& context, UserInterface& ui) {
@@ -108,7 +117,7 @@ void RunEvent(JobContext& context, const std::vector<std::string>& arguments, Us
       stepLabel = "Make PDF";
       MakePDF(context, ui, postScriptFile, stepLabel);
     } else {
-      RunOptionsMode(context, ui);
+      RunOptionsMode(context, ui, stepLabel);
     }
   }
 

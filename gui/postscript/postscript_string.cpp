@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/text_encoding.h"
+
 namespace nimbra {
 
 namespace {
@@ -124,42 +126,16 @@ bool IsPlainAscii(std::string_view text) {
 std::u32string DecodeUtf8(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int length = 0;
+  for (std::size_t i = 0; i < text.size();) {
     char32_t code = 0;
-    if (lead < 0x80) {
-      length = 1;
-      code = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      code = lead & 0x07;
-    }
-    bool valid = length > 0 && i + length <= text.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond Unicode are not valid UTF-8.
-    if (valid && ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-                  (code >= 0xD800 && code <= 0xDFFF))) {
-      valid = false;
-    }
-    if (!valid) {
-      out += static_cast<char32_t>(lead);
+    const std::size_t length = Utf8CharacterAt(text, i, code);
+    if (length == 0) {
+      out += static_cast<char32_t>(static_cast<unsigned char>(text[i]));
       ++i;
       continue;
     }
     out += code;
-    i += static_cast<std::size_t>(length);
+    i += length;
   }
   return out;
 }

@@ -1,7 +1,12 @@
 #include "gui/ui/qt_user_interface.h"
 
+#include "gui/dialogs/font_list.h"
+#include "gui/dialogs/instance_selection.h"
 #include "gui/render/page_count.h"
+#include "gui/ui/instance_list_dialog.h"
+#include "gui/ui/job_settings_dialog.h"
 #include "gui/ui/message_box.h"
+#include "gui/ui/options_dialog.h"
 #include "gui/ui/save_dialog.h"
 #include "settings/log.h"
 
@@ -31,7 +36,24 @@ std::string QtUserInterface::SaveAs(std::string_view proposedName, bool confirmO
   return nimbra::SaveAs(Q(proposedName), confirmOverwrite, setForeground).toStdString();
 }
 
-bool QtUserInterface::EditJobSettings(Dictionary&) { return true; }
+bool QtUserInterface::EditJobSettings(Dictionary& settings, std::string_view printerName,
+                                      std::string& confirmedOutputFile) {
+  JobSettingsDialog dialog(std::string(printerName), settings, confirmedOutputFile,
+                           ReadTrueTypeFonts());
+  // The dialog appears for a print job the person started elsewhere: it comes to the front.
+  dialog.show();
+  ForceForeground(dialog);
+  dialog.exec();
+  return dialog.Accepted();
+}
+
+std::string QtUserInterface::SelectPrinter() {
+  return nimbra::SelectPrinter([](const std::vector<std::string>& names) { return PickPrinter(names); });
+}
+
+void QtUserInterface::ShowOptionsDialog(std::string_view printerName) {
+  RunOptionsDialog(std::string(printerName));
+}
 
 void QtUserInterface::SetTip(std::string_view tipText) { tray_.SetTip(Q(tipText)); }
 void QtUserInterface::ShowTrayIcon() { tray_.ShowTrayIcon(); }

@@ -1,5 +1,6 @@
 #pragma once
-// The user interface with a display: Qt message boxes, the Save As dialog and the tray. It lives
+// The user interface with a display: Qt message boxes, the Save As dialog, the per-job settings
+// dialog, the choice of printer with the options dialog, and the tray. It lives
 // on the main thread (Qt's widgets must); the job, on its own thread, reaches it through
 // UiThreadProxy.
 #include <memory>
@@ -15,13 +16,16 @@ class QtUserInterface : public UserInterface {
   QtUserInterface();
 
   bool DialogsAvailable() const override { return true; }
-  // The per-job settings dialog is not part of this user interface yet.
-  bool JobSettingsDialogAvailable() const override { return false; }
+  bool JobSettingsDialogAvailable() const override { return true; }
   MessageResult ShowMessage(std::string_view text, MessageIcon icon, MessageButtons buttons,
                             bool setForeground) override;
   std::string SaveAs(std::string_view proposedName, bool confirmOverwrite,
                      bool setForeground) override;
-  bool EditJobSettings(Dictionary& settings) override;
+  bool EditJobSettings(Dictionary& settings, std::string_view printerName,
+                       std::string& confirmedOutputFile) override;
+  bool OptionsDialogAvailable() const override { return true; }
+  std::string SelectPrinter() override;
+  void ShowOptionsDialog(std::string_view printerName) override;
 
   void SetTip(std::string_view tipText) override;
   void ShowTrayIcon() override;

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <exception>
 #include <string>
 #include <type_traits>
 
@@ -46,8 +47,31 @@ std::string UiThreadProxy::SaveAs(std::string_view proposedName, bool confirmOve
   return OnUiThread([&] { return target_.SaveAs(proposedName, confirmOverwrite, setForeground); });
 }
 
-bool UiThreadProxy::EditJobSettings(Dictionary& settings) {
-  return OnUiThread([&] { return target_.EditJobSettings(settings); });
+bool UiThreadProxy::EditJobSettings(Dictionary& settings, std::string_view printerName,
+                                    std::string& confirmedOutputFile) {
+  return OnUiThread(
+      [&] { return target_.EditJobSettings(settings, printerName, confirmedOutputFile); });
+}
+
+bool UiThreadProxy::OptionsDialogAvailable() const {
+  return OnUiThread([this] { return target_.OptionsDialogAvailable(); });
+}
+
+std::string UiThreadProxy::SelectPrinter() {
+  return OnUiThread([this] { return target_.SelectPrinter(); });
+}
+
+void UiThreadProxy::ShowOptionsDialog(std::string_view printerName) {
+  // An exception must not leave the event loop's call: it is carried to the job's thread.
+  const std::exception_ptr error = OnUiThread([&]() -> std::exception_ptr {
+    try {
+      target_.ShowOptionsDialog(printerName);
+    } catch (...) {
+      return std::current_exception();
+    }
+    return nullptr;
+  });
+  if (error) std::rethrow_exception(error);
 }
 
 void UiThreadProxy::SetTip(std::string_view tipText) {

@@ -19,7 +19,12 @@ class UiThreadProxy : public UserInterface {
                             bool setForeground) override;
   std::string SaveAs(std::string_view proposedName, bool confirmOverwrite,
                      bool setForeground) override;
-  bool EditJobSettings(Dictionary& settings) override;
+  bool EditJobSettings(Dictionary& settings, std::string_view printerName,
+                       std::string& confirmedOutputFile) override;
+  bool OptionsDialogAvailable() const override;
+  std::string SelectPrinter() override;
+  // The error of the options dialog is raised again on the calling thread.
+  void ShowOptionsDialog(std::string_view printerName) override;
   void SetTip(std::string_view tipText) override;
   void ShowTrayIcon() override;
   void HideTrayIcon() override;

@@ -25,9 +25,25 @@ class Dialogs {
   // job runs as if "showsettings" were "never".
   virtual bool JobSettingsDialogAvailable() const { return DialogsAvailable(); }
 
-  // The per-job settings dialog, modal on the job's settings (which it edits in place).
-  // Returns true when the person accepted it.
-  virtual bool EditJobSettings(Dictionary& settings) = 0;
+  // The per-job settings dialog "<printerName> - Create PDF", modal on the job's settings (which
+  // it edits in place). `confirmedOutputFile` is the output name the person already agreed to
+  // overwrite (the job's Save As answer); the dialog does not ask about it again, sets it from
+  // its own browse button and clears it when the name is edited. Returns true when the person
+  // accepted the dialog.
+  virtual bool EditJobSettings(Dictionary& settings, std::string_view printerName,
+                               std::string& confirmedOutputFile) = 0;
+
+  // Whether this user interface has the choice of printer and the options dialog; where it does
+  // not, the program started without a job can only say so.
+  virtual bool OptionsDialogAvailable() const { return false; }
+  // The printer whose options are edited, among the printers on the monitor's port: none gives
+  // "", one is taken without asking, several are offered in a list ("" when the person
+  // cancelled). Called only when OptionsDialogAvailable().
+  virtual std::string SelectPrinter() { return {}; }
+  // The options dialog "<printerName> - Options", modal; its OK writes the printer's settings
+  // file. Raises the error of reading or writing that file. Called only when
+  // OptionsDialogAvailable().
+  virtual void ShowOptionsDialog(std::string_view /*printerName*/) {}
 };
 
 }  // namespace nimbra

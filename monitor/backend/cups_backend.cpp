@@ -15,6 +15,7 @@
 #include "monitor/job_capture.h"
 #include "monitor/monitor.h"
 #include "monitor/port_list.h"
+#include "monitor/remote_jobs.h"
 #include "monitor/spooler.h"
 #include "monitor/user_account.h"
 #include "monitor/work_area.h"
@@ -112,18 +113,6 @@ int RunJob(MonitorEx* monitor, int argc, char* argv[]) {
     }
   }
 
-  // The job is captured for its user; run as root, the monitor acts for that user (the
-  // spooler's impersonation), otherwise as the backend's own user.
-  std::optional<ClientScope> client;
-  if (::geteuid() == 0) {
-    std::optional<UserAccount> user = LookupUserAccount(userName);
-    if (!user) {
-      Message("ERROR", "The job's user \"" + userName + "\" has no account on this computer; the job is held.");
-      return CUPS_BACKEND_HOLD;
-    }
-    client.emplace(*user);
-  }
-
   BackendSpooler spooler(jobId, userName);
   SetSpooler(&spooler);
   PortHandle port = nullptr;
@@ -133,13 +122,34 @@ int RunJob(MonitorEx* monitor, int argc, char* argv[]) {
     return CUPS_BACKEND_FAILED;
   }
 
+  // The job is captured for its user; run as root, the monitor acts for that user (the
+  // spooler's impersonation), or for the service account that delivers jobs of users without
+  // an account here; not run as root, it works as the backend's own user.
+  std::optional<ClientScope> client;
+  std::string workAreaOwner = userName;
+  if (::geteuid() == 0) {
+    JobAccount chosen = ChooseJobAccount(userName, ReadRemoteJobPolicy());
+    if (!chosen.account) {
+      Message("ERROR", chosen.holdReason);
+      table.pfnClosePort(port);
+      SetSpooler(nullptr);
+      return CUPS_BACKEND_HOLD;
+    }
+    if (chosen.remote) {
+      Message("INFO", "The job of \"" + userName + "\" goes to " + chosen.remote->folder + " as " +
+                          chosen.account->name);
+    }
+    workAreaOwner = chosen.account->name;
+    client.emplace(*chosen.account, chosen.remote);
+  }
+
   DocInfo1 docInfo{title.c_str(), nullptr, "RAW"};
   if (!table.pfnStartDocPort(port, printer.c_str(), jobId, 1,
                              reinterpret_cast<const uint8_t*>(&docInfo))) {
     table.pfnClosePort(port);
     SetSpooler(nullptr);
     if (spooler.Held()) {
-      Message("ERROR", "Unable to create the spool file in the work area of " + userName +
+      Message("ERROR", "Unable to create the spool file in the work area of " + workAreaOwner +
                            "; the job is held.");
       return CUPS_BACKEND_HOLD;
     }

@@ -1,7 +1,8 @@
 // A person at a desktop prints: a display of the test's own (Xvfb), a private session bus with a
 // stand-in notification service, a test user printing with lp through a private cupsd, and the
-// Save As window of gui answered with real key presses (xdotool). Screenshots of the Save As
-// window and of a failed job's message box are kept in the test's output folder.
+// windows of gui (Save As, the per-job settings dialog, the options dialog) answered with real
+// key presses (xdotool). Screenshots of every window and of every page of the two settings
+// dialogs are kept in the test's output folder.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/monitor/cups_support.h"
 #include "tests/monitor/monitor_support.h"
@@ -152,6 +154,41 @@ class DesktopEndToEndTest : public ::testing::Test {
     display_.reset();
   }
 
+  // The person's stored settings of the printer, with `extra` lines added.
+  void WriteSettings(const std::string& extra) {
+    const UserAccount& u = user_->Account();
+    WriteAll(SettingsFile(), "[PDF Printer]\r\noutput=" + u.home +
+                                 "/out/<title>.pdf\r\nshowpdf=no\r\nstatusfile=" + u.home +
+                                 "/status.ini\r\n" + extra);
+    Shell("chown " + std::to_string(u.uid) + " " + Q(SettingsFile()));
+  }
+  std::string SettingsFile() const {
+    return user_->Account().home + "/.config/Varnell inc./PDF Printer/settings@Nimbra_Creator.ini";
+  }
+  // Presses `keys` (xdotool key names) in `window` and gives it time to draw.
+  void Keys(const std::string& window, const std::string& keys) {
+    ASSERT_EQ(Shell(X("xdotool windowfocus --sync " + window + " key --delay 50 " + keys)), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  void Type(const std::string& window, const std::string& text) {
+    ASSERT_EQ(Shell(X("xdotool windowfocus --sync " + window + " type --delay 20 " + Q(text))), 0);
+  }
+  // Pictures of every page of a settings dialog: Ctrl+Tab turns from page to page and back to the
+  // first.
+  void ShootEveryPage(const std::string& window, const std::string& prefix,
+                      const std::vector<std::string>& pages) {
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      EXPECT_TRUE(Screenshot(window, prefix + "-" + std::to_string(i + 1) + "-" + pages[i] + ".png"));
+      Keys(window, "ctrl+Tab");
+    }
+  }
+  std::string WaitForWindow(const std::string& title, int seconds) {
+    std::string window;
+    if (!WaitUntil([&] { return !(window = WindowNamed(title)).empty(); }, seconds)) return "";
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // drawn
+    return window;
+  }
+
   bool GuiRunning() const {
     return Shell("pgrep -u " + std::to_string(user_->Account().uid) + " -x gui >/dev/null") == 0;
   }
@@ -219,6 +256,78 @@ TEST_F(DesktopEndToEndTest, AFailedJobShowsItsMessageBox) {
   EXPECT_TRUE(Screenshot(box, "failed-job.png"));
   ASSERT_EQ(Shell(X("xdotool windowfocus --sync " + box + " key Return")), 0);
   EXPECT_TRUE(WaitUntil([&] { return !GuiRunning(); }, 20));
+}
+
+const std::vector<std::string> kJobPages = {"general", "document", "watermark", "merge",
+                                            "security", "other",    "about"};
+
+TEST_F(DesktopEndToEndTest, SettingsDialogChangesTitleAndWatermarkOfTheJob) {
+  const UserAccount& u = user_->Account();
+  // Filled, level letters, so the watermark's text can be read back from the PDF.
+  WriteSettings(
+      "showsettings=always\r\nshowsaveas=never\r\nwatermarkoutlinewidth=0\r\n"
+      "watermarkrotation=0\r\nwatermarkfontsize=48\r\nwatermarkcolor=#C00000\r\n");
+  ASSERT_GT(cups_->Print(u.name, "desk", scratch_ / "three.pdf"), 0);
+  const std::string window = WaitForWindow("Nimbra_Creator - Create PDF", 120);
+  ASSERT_FALSE(window.empty()) << cups_->ErrorLog();
+  ShootEveryPage(window, "job-settings", kJobPages);
+
+  // Document page: the first control is the author, the title comes next.
+  Keys(window, "ctrl+Tab Tab");
+  Type(window, "Typed in the dialog");
+  // Watermark page: its first control is the text.
+  Keys(window, "ctrl+Tab");
+  Type(window, "SECRET MARK");
+  EXPECT_TRUE(Screenshot(window, "job-settings-edited-watermark.png"));
+  Keys(window, "Return");  // Save, the default button
+
+  const std::string pdf = u.home + "/out/desk.pdf";
+  ASSERT_TRUE(WaitUntil([&] { return PdfPages(pdf) == 3; }, 120)) << cups_->ErrorLog();
+  EXPECT_EQ(PdfTitle(pdf), "Typed in the dialog");
+  const std::string text = ShellOutput("pdftotext " + Q(pdf) + " - 2>/dev/null");
+  EXPECT_NE(text.find("SECRET MARK"), std::string::npos) << text;
+  EXPECT_TRUE(WaitUntil([&] { return Exists(u.home + "/status.ini"); }, 30));
+}
+
+TEST_F(DesktopEndToEndTest, CancelledSettingsDialogMakesNoPdfAndNoStatusFile) {
+  const UserAccount& u = user_->Account();
+  WriteSettings("showsettings=always\r\nshowsaveas=never\r\n");
+  ASSERT_GT(cups_->Print(u.name, "desk", scratch_ / "three.pdf"), 0);
+  const std::string window = WaitForWindow("Nimbra_Creator - Create PDF", 120);
+  ASSERT_FALSE(window.empty()) << cups_->ErrorLog();
+  Keys(window, "Escape");
+  ASSERT_TRUE(WaitUntil([&] { return !GuiRunning(); }, 30));
+  EXPECT_FALSE(Exists(u.home + "/out/desk.pdf"));
+  EXPECT_EQ(ShellOutput("ls -A " + Q(u.home + "/out")), "");
+  EXPECT_FALSE(Exists(u.home + "/status.ini"));
+}
+
+TEST_F(DesktopEndToEndTest, WithoutAJobTheOptionsDialogWritesThePrintersSettings) {
+  const UserAccount& u = user_->Account();
+  // The quick help reads the language file beside the program.
+  ASSERT_EQ(Shell("cp " + Q(std::string(NIMBRA_BINARY_DIR) + "/data/labels.txt") + " " +
+                  Q(scratch_ / "app/labels.txt")),
+            0);
+  ::unlink(SettingsFile().c_str());
+  // The person starts gui from the desktop's menu: no arguments. The one printer on the port
+  // is taken without asking.
+  Background gui(AsUser(u, session_ + " CUPS_SERVER=" + Q(cups_->Socket()) + " NIMBRA_REGISTRY=" +
+                               Q(scratch_ / "registry.reg"),
+                        Q(scratch_ / "app/gui") + " 2>" + Q(scratch_ / "gui.err")));
+  const std::string window = WaitForWindow("Nimbra_Creator - Options", 60);
+  ASSERT_FALSE(window.empty()) << "windows: "
+                               << ShellOutput(X("xdotool search --name . getwindowname %@"))
+                               << "\ngui: " << ReadAll(scratch_ / "gui.err");
+  EXPECT_TRUE(WindowNamed("Select Instance").empty());
+  ShootEveryPage(window, "options", {"general", "dialogs", "document", "watermark", "merge",
+                                     "security", "other", "about"});
+  Keys(window, "Return");  // OK, the default button
+  ASSERT_TRUE(WaitUntil([&] { return Exists(SettingsFile()); }, 30));
+  ASSERT_TRUE(WaitUntil([&] { return !gui.Running(); }, 30));
+  const std::string written = ReadAll(SettingsFile());
+  EXPECT_NE(written.find("[PDF Printer]"), std::string::npos) << written;
+  EXPECT_NE(written.find("showsettings=always"), std::string::npos) << written;
+  EXPECT_NE(written.find("output=<desktop>/<title>.pdf"), std::string::npos) << written;
 }
 
 }  // namespace

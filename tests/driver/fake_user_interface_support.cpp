@@ -28,9 +28,19 @@ std::string FakeUserInterface::SaveAs(std::string_view proposedName, bool, bool)
   return r;
 }
 
-bool FakeUserInterface::EditJobSettings(Dictionary& settings) {
+bool FakeUserInterface::EditJobSettings(Dictionary& settings, std::string_view,
+                                        std::string&) {
   ++settingsDialogs;
   return editSettings(settings);
+}
+
+std::string FakeUserInterface::SelectPrinter() {
+  calls.push_back("SelectPrinter");
+  return selectedPrinter;
+}
+
+void FakeUserInterface::ShowOptionsDialog(std::string_view printerName) {
+  optionsShownFor.emplace_back(printerName);
 }
 
 void FakeUserInterface::SetTip(std::string_view tipText) {

@@ -33,6 +33,11 @@ class FakeUserInterface : public UserInterface {
   std::vector<std::string> calls;  // tray and balloon calls in order, e.g. "ShowTrayIcon"
   std::vector<std::string> balloons;
   int settingsDialogs = 0;
+  // Options mode: whether the options dialog exists, the printer the choice answers, and the
+  // printers whose options dialog was shown.
+  bool optionsDialogAvailable = false;
+  std::string selectedPrinter;
+  std::vector<std::string> optionsShownFor;
   int saveAsDialogs = 0;
   std::vector<std::string> progressFiles;  // the capture files the tray was told to watch
 
@@ -41,7 +46,11 @@ class FakeUserInterface : public UserInterface {
                             bool setForeground) override;
   std::string SaveAs(std::string_view proposedName, bool confirmOverwrite,
                      bool setForeground) override;
-  bool EditJobSettings(Dictionary& settings) override;
+  bool EditJobSettings(Dictionary& settings, std::string_view printerName,
+                       std::string& confirmedOutputFile) override;
+  bool OptionsDialogAvailable() const override { return optionsDialogAvailable; }
+  std::string SelectPrinter() override;
+  void ShowOptionsDialog(std::string_view printerName) override;
   void SetTip(std::string_view tipText) override;
   void ShowTrayIcon() override { calls.push_back("ShowTrayIcon"); }
   void HideTrayIcon() override { calls.push_back("HideTrayIcon"); }

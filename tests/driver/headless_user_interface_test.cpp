@@ -55,7 +55,8 @@ TEST(HeadlessUserInterface, NobodyIsAskedAndNoDialogOpens) {
   EXPECT_EQ(ui.SaveAs("/tmp/x.pdf", true, true), "");
   Dictionary settings;
   settings.Set("output", "x");
-  EXPECT_FALSE(ui.EditJobSettings(settings));
+  std::string confirmed;
+  EXPECT_FALSE(ui.EditJobSettings(settings, "Nimbra_Creator", confirmed));
   EXPECT_EQ(settings.Item("output"), "x");
   // There is no balloon that anyone would wait for.
   ui.ShowBalloonTip("/tmp/x.pdf", 1);

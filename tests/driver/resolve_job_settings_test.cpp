@@ -139,6 +139,15 @@ TEST_F(ResolveJobSettingsTest, CancelledSaveAsBeforeTheSettingsDialogKeepsThePro
   EXPECT_EQ(result.settings->Item("output"), "/x/doc.pdf");
 }
 
+TEST_F(ResolveJobSettingsTest, SettingsDialogKnowsThePrinterAndTheNameChosenInSaveAs) {
+  Settings({"showsaveas=always", "output=/x/doc.pdf"});
+  ui_.saveAsAnswer = "/chosen/final.pdf";
+  Resolve();
+  ASSERT_EQ(ui_.settingsDialogs, 1);
+  EXPECT_EQ(ui_.dialogPrinter, kPrinter);
+  EXPECT_EQ(ui_.dialogConfirmedOutput, "/chosen/final.pdf");
+}
+
 TEST_F(ResolveJobSettingsTest, SettingsDialogDecidesAndItsEditsAreRemembered) {
   Settings({"showsaveas=never", "rememberlastfilename=yes", "output=/x/doc.pdf"});
   ui_.editSettings = [](Dictionary& settings) {

@@ -28,6 +28,9 @@ class ScriptedSettingsUi : public UserInterface {
 
   std::vector<SaveAsCall> saveAsCalls;
   int settingsDialogs = 0;
+  // What the last per-job dialog was opened with.
+  std::string dialogPrinter;
+  std::string dialogConfirmedOutput;
   std::vector<std::string> messages;
 
   bool DialogsAvailable() const override { return dialogsAvailable; }
@@ -40,8 +43,11 @@ class ScriptedSettingsUi : public UserInterface {
     saveAsCalls.push_back({std::string(proposedName), confirmOverwrite});
     return saveAsAnswer;
   }
-  bool EditJobSettings(Dictionary& settings) override {
+  bool EditJobSettings(Dictionary& settings, std::string_view printerName,
+                       std::string& confirmedOutputFile) override {
     ++settingsDialogs;
+    dialogPrinter = printerName;
+    dialogConfirmedOutput = confirmedOutputFile;
     return editSettings(settings);
   }
   void SetTip(std::string_view) override {}

@@ -97,19 +97,21 @@ TEST(Startup, DuplicateParameterIsReportedByName) {
   EXPECT_NE(run.ui.messages[0].text.find("Parse command line"), std::string::npos);
 }
 
-TEST(Startup, WithoutAJobTheOptionsModeSaysWhatItCanDo) {
+TEST(Startup, WithoutAJobTheOptionsOfTheChosenPrinterOpen) {
   struct Case {
     const char* commandLine;
-    bool disabled;  // disableoptiondialog=yes in the settings of the printer
-    const char* expected;
+    bool disabled;       // disableoptiondialog=yes in the settings of the printer
+    bool optionsDialog;  // the user interface has the options dialog (a display)
+    const char* expected;  // the one message shown; nullptr: the options dialog instead
   };
-  const char* notYet = "The options dialog is not yet available";
+  const char* noDesktop = "The options dialog needs a graphical desktop.";
   const std::vector<Case> cases = {
-      {"", false, notYet},
-      {R"(PS="x.ps")", false, notYet},               // an unknown name is no job
-      {"ps=%PS% sessionid=s", false, notYet},       // a job without a printer
-      {"printer=Nimbra_Creator", true, "Options dialog is disabled."},
-      {"printer=Nimbra_Creator", false, notYet},
+      {"", false, true, nullptr},
+      {R"(PS="x.ps")", false, true, nullptr},          // an unknown name is no job
+      {"ps=%PS% sessionid=s", false, true, nullptr},  // a job without a printer
+      {"printer=Nimbra_Creator", true, true, "Options dialog is disabled."},
+      {"printer=Nimbra_Creator", false, false, noDesktop},
+      {"", false, false, noDesktop},
   };
   for (const auto& c : cases) {
     Sandbox sandbox;
@@ -122,10 +124,20 @@ TEST(Startup, WithoutAJobTheOptionsModeSaysWhatItCanDo) {
     std::string commandLine = c.commandLine;
     if (auto at = commandLine.find("%PS%"); at != std::string::npos) commandLine.replace(at, 4, ps);
     GuiRun run;
+    run.ui.optionsDialogAvailable = c.optionsDialog;
+    run.ui.selectedPrinter = test::kPrinter;
     RunWith(run, commandLine);
-    ASSERT_EQ(run.ui.messages.size(), 1u) << commandLine;
-    EXPECT_EQ(run.ui.messages[0].icon, MessageIcon::kInformation);
-    EXPECT_EQ(run.ui.messages[0].text.rfind(c.expected, 0), 0u) << run.ui.messages[0].text;
+    if (c.expected) {
+      ASSERT_EQ(run.ui.messages.size(), 1u) << commandLine;
+      EXPECT_EQ(run.ui.messages[0].icon, MessageIcon::kInformation);
+      EXPECT_EQ(run.ui.messages[0].text.rfind(c.expected, 0), 0u) << run.ui.messages[0].text;
+      EXPECT_TRUE(run.ui.optionsShownFor.empty()) << commandLine;
+    } else {
+      EXPECT_TRUE(run.ui.messages.empty()) << commandLine << ": " << run.ui.messages[0].text;
+      // The chosen printer, not the one of the command line, is the one whose options open.
+      EXPECT_EQ(run.ui.optionsShownFor, std::vector<std::string>{test::kPrinter}) << commandLine;
+      EXPECT_EQ(run.context.printerName, test::kPrinter);
+    }
     EXPECT_TRUE(test::Exists(sandbox.DataFolder() + "/runonce@Nimbra_Creator.ini"));
     EXPECT_EQ(run.context.jobSettings, nullptr);
   }

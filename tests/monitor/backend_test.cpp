@@ -102,9 +102,14 @@ TEST_F(BackendJobTest, JobFromStandardInputOrFileIsHandedToGuiAsTheUser) {
 }
 
 TEST_F(BackendJobTest, UnknownUserOrMissingWorkAreaHoldTheJob) {
+  // The administrator's choice for users without an account here (the default delivers them).
+  registry_.SetRemoteJobs("hold", "nobody", scratch_.Path());
   BackendRun unknown = Backend("7 nimbra-no-such-user doc 1 ''", "%!PS\n");
   EXPECT_EQ(unknown.exitCode, 3) << unknown.err;
-  EXPECT_NE(unknown.err.find("ERROR: "), std::string::npos);
+  EXPECT_NE(unknown.err.find("ERROR: The job's user \"nimbra-no-such-user\" has no account on "
+                             "this computer; the job is held."),
+            std::string::npos)
+      << unknown.err;
 
   ASSERT_EQ(::rmdir(registry_.SpoolFolder().c_str()), 0);
   BackendRun held = Backend("8 " + user_.Account().name + " doc 1 ''", "%!PS\n");

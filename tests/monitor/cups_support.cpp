@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "monitor/user_account.h"
 #include "tests/monitor/monitor_support.h"
 
 namespace nimbra::test {
@@ -34,10 +35,11 @@ std::string ShellOutput(const std::string& command) {
 }
 
 PrivateCups::PrivateCups(const ScratchFolder& scratch, const std::string& backend,
-                         const std::string& registry)
+                         const std::string& registry, int port)
     : folder_(scratch / "cups") {
   ::mkdir(folder_.c_str(), 0755);
-  std::string out = ShellOutput(kScript + " start " + Quote(folder_) + " " + Quote(backend) + " " +
+  std::string out = ShellOutput((port > 0 ? "NIMBRA_CUPS_PORT=" + std::to_string(port) + " " : "") +
+                                kScript + " start " + Quote(folder_) + " " + Quote(backend) + " " +
                                 Quote(registry) + " 2>&1");
   socket_ = folder_ + "/cups.sock";
   if (out.find(socket_) == std::string::npos) {
@@ -48,7 +50,53 @@ PrivateCups::PrivateCups(const ScratchFolder& scratch, const std::string& backen
               ">/dev/null 2>&1") == 0;
 }
 
+PrivateCups::PrivateCups(const ScratchFolder& scratch, const std::string& name)
+    : folder_(scratch / name) {
+  ::mkdir(folder_.c_str(), 0755);
+  std::string out = ShellOutput(kScript + " client " + Quote(folder_) + " 2>&1");
+  socket_ = folder_ + "/cups.sock";
+  ok_ = out.find(socket_) != std::string::npos;
+  if (!ok_) std::fprintf(stderr, "cupsd: %s\n", out.c_str());
+}
+
 PrivateCups::~PrivateCups() { Shell(kScript + " stop " + Quote(folder_)); }
+
+bool PrivateCups::AddQueue(const std::string& name, const std::string& uri,
+                           const std::string& model) {
+  return Shell(kScript + " queue " + Quote(folder_) + " " + Quote(name) + " " + Quote(uri) + " " +
+               Quote(model) + " >/dev/null 2>&1") == 0;
+}
+
+int PrivateCups::PrintOn(const std::string& queue, const std::string& user,
+                         const std::string& title, const std::string& file,
+                         const std::string& options) {
+  const std::string lp = "env CUPS_SERVER=" + Quote(socket_) + " lp -d " + Quote(queue) + " -t " +
+                         Quote(title) + " " + options + " " + Quote(file);
+  const std::string command = LookupUserAccount(user) ? "runuser -u " + Quote(user) + " -- " + lp
+                                                      : lp + " -U " + Quote(user);
+  std::string out = ShellOutput(command + " 2>&1");
+  std::smatch m;
+  return std::regex_search(out, m, std::regex("request id is " + queue + "-([0-9]+)"))
+             ? std::stoi(m[1])
+             : 0;
+}
+
+bool PrivateCups::CompletedOn(const std::string& queue, int jobId) {
+  std::regex line("(^|\n)" + queue + "-" + std::to_string(jobId) + " ");
+  return std::regex_search(Lpstat("-W completed -o " + Quote(queue)), line);
+}
+
+std::vector<std::string> PrivateCups::OpenJobUsers(const std::string& queue) {
+  std::vector<std::string> users;
+  std::istringstream lines(Lpstat("-o " + Quote(queue)));
+  std::string id, user;
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    if (words >> id >> user) users.push_back(user);
+  }
+  return users;
+}
 
 int PrivateCups::Print(const std::string& user, const std::string& title, const std::string& file) {
   std::string out = ShellOutput("runuser -u " + Quote(user) + " -- env CUPS_SERVER=" +
@@ -80,10 +128,7 @@ std::string PrivateCups::Lpstat(const std::string& arguments) {
   return ShellOutput("CUPS_SERVER=" + Quote(socket_) + " lpstat " + arguments + " 2>/dev/null");
 }
 
-bool PrivateCups::Completed(int jobId) {
-  std::regex line("(^|\n)Nimbra_Creator-" + std::to_string(jobId) + " ");
-  return std::regex_search(Lpstat("-W completed -o Nimbra_Creator"), line);
-}
+bool PrivateCups::Completed(int jobId) { return CompletedOn("Nimbra_Creator", jobId); }
 
 bool PrivateCups::Held(int jobId) {
   // lpstat -l lists a held job's alert "job-hold-until-specified".

@@ -13,10 +13,26 @@ class ScratchFolder;
 class PrivateCups {
  public:
   // Starts cupsd in scratch/cups with the given backend and registry file; Ok() tells whether
-  // it runs and the queue Nimbra_Creator exists.
-  PrivateCups(const ScratchFolder& scratch, const std::string& backend,
-              const std::string& registry);
+  // it runs and the queue Nimbra_Creator exists. With a port, it also listens on 127.0.0.1 at
+  // that port and shares its queues: a print server for clients on the loopback interface.
+  PrivateCups(const ScratchFolder& scratch, const std::string& backend, const std::string& registry,
+              int port = 0);
+  // A client spooler in scratch/<name>: the system's network backends, no queue yet.
+  PrivateCups(const ScratchFolder& scratch, const std::string& name);
   ~PrivateCups();
+  PrivateCups(const PrivateCups&) = delete;
+  PrivateCups& operator=(const PrivateCups&) = delete;
+
+  // Adds a queue; `model` is "raw", "everywhere", "generic" (CUPS's PostScript driver) or a PPD.
+  bool AddQueue(const std::string& name, const std::string& uri, const std::string& model);
+  // Prints `file` on `queue` as `user`: through the user's own account when there is one, else
+  // as root claiming the name (lp -U), as a client computer's user would. `options` are passed
+  // to lp as they stand. The CUPS job id, or 0.
+  int PrintOn(const std::string& queue, const std::string& user, const std::string& title,
+              const std::string& file, const std::string& options = "");
+  bool CompletedOn(const std::string& queue, int jobId);
+  // The users of the queue's jobs that are not completed yet (one entry per job).
+  std::vector<std::string> OpenJobUsers(const std::string& queue);
   bool Ok() const { return ok_; }
   const std::string& Socket() const { return socket_; }
   const std::string& Folder() const { return folder_; }

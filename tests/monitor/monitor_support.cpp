@@ -72,13 +72,20 @@ void TestRegistry::SetPorts(const std::vector<std::string>& numberedValues) {
   }
 }
 
+void TestRegistry::SetRemoteJobs(const std::string& jobs, const std::string& account,
+                                 const std::string& folder) {
+  RegistryWriteValue(kSettingsRegistryKey, "RemoteJobs", jobs);
+  RegistryWriteValue(kSettingsRegistryKey, "RemoteAccount", account);
+  RegistryWriteValue(kSettingsRegistryKey, "RemoteFolder", folder);
+}
+
 std::optional<std::string> TestRegistry::Port(int number) const {
   return RegistryRead(std::string("HKLM\\") + kPortsRegistryRoot + "\\" + std::to_string(number));
 }
 
 bool IsRoot() { return ::geteuid() == 0; }
 
-TestUser::TestUser(const std::string& stem) {
+TestUser::TestUser(const std::string& stem, bool system) {
   if (!IsRoot()) return;
   // Unique per process: the test cases run as separate processes, possibly in parallel.
   name_ = "nimbra-" + stem + "-" + std::to_string(::getpid() % 100000);
@@ -86,7 +93,10 @@ TestUser::TestUser(const std::string& stem) {
   // Test programs run in parallel: useradd and userdel fail while another one holds the lock
   // of the account files, so they are tried again for a while.
   for (int attempt = 0; attempt < 100 && !account_; ++attempt) {
-    if (Shell("useradd -m -s /bin/sh " + name_ + " >/dev/null 2>&1") != 0) ::usleep(100000);
+    if (Shell(std::string("useradd -m ") + (system ? "-r " : "") + "-s /bin/sh " + name_ +
+              " >/dev/null 2>&1") != 0) {
+      ::usleep(100000);
+    }
     account_ = LookupUserAccount(name_);
   }
 }

@@ -46,6 +46,10 @@ class TestRegistry {
   void SetAppFolder(const std::string& folder);
   void SetLogFolder(const std::string& folder);
   void SetPorts(const std::vector<std::string>& numberedValues);  // value "1", "2", ...
+  // The settings for jobs of users without an account here ("deliver" or "hold", the service
+  // account, the folder of the remote users' folders).
+  void SetRemoteJobs(const std::string& jobs, const std::string& account,
+                     const std::string& folder);
   std::optional<std::string> Port(int number) const;
 
  private:
@@ -55,10 +59,12 @@ class TestRegistry {
   ScopedEnv spool_;
 };
 
-// A normal user made for the test (useradd) and removed afterwards. Available only when the tests run as root.
+// A normal user made for the test (useradd) and removed afterwards; with `system`, a system
+// account (useradd -r, a uid below UID_MIN) such as the service account of remote jobs.
+// Available only when the tests run as root.
 class TestUser {
  public:
-  explicit TestUser(const std::string& stem);
+  explicit TestUser(const std::string& stem, bool system = false);
   ~TestUser();
   bool Ok() const { return account_.has_value(); }
   const UserAccount& Account() const { return *account_; }

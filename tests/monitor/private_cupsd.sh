@@ -5,11 +5,17 @@
 # backend runs as root).
 #
 #   private_cupsd.sh start DIR BACKEND REGISTRY [COPY-BACKEND]
-#                                      starts cupsd; prints CUPS_SERVER's value
+#                                      starts cupsd; prints CUPS_SERVER's value. With
+#                                      NIMBRA_CUPS_PORT set it also listens on 127.0.0.1 at that
+#                                      port and shares its queues (a print server on loopback)
+#   private_cupsd.sh client DIR        starts a cupsd with the system's backends (ipp) and no
+#                                      Nimbra Creator parts: a client of such a print server
 #   private_cupsd.sh queue DIR NAME URI [PPD]
 #                                      adds a queue with the Nimbra Creator printer description
 #                                      (default paper A4), or with the given PPD file, or with
-#                                      CUPS's generic PostScript driver when PPD is "generic"
+#                                      CUPS's generic PostScript driver when PPD is "generic";
+#                                      "raw" passes jobs on unchanged, "everywhere" asks the
+#                                      printer at URI for its description (IPP Everywhere)
 #   private_cupsd.sh stop DIR          stops it (the folder stays for the caller)
 set -eu
 cmd=$1
@@ -17,10 +23,28 @@ dir=$2
 sock="$dir/cups.sock"
 top=$(cd "$(dirname "$0")/../.." && pwd)
 
+# Starts cupsd with the configuration in $dir/etc and waits for its socket.
+run_cupsd() {
+  /usr/sbin/cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
+    > "$dir/log/cupsd.out" 2>&1 &
+  echo $! > "$dir/cupsd.pid"
+  i=0
+  while [ ! -S "$sock" ]; do
+    i=$((i + 1))
+    if [ $i -gt 200 ] || ! kill -0 "$(cat "$dir/cupsd.pid")" 2>/dev/null; then
+      echo "cupsd did not start:" >&2
+      cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
+      exit 1
+    fi
+    sleep 0.05
+  done
+  echo "$sock"
+}
+
 case "$cmd" in
-start)
-  backend=$3
-  registry=$4
+start|client)
+  backend=${3:-}
+  registry=${4:-}
   mkdir -p "$dir/etc/ppd" "$dir/bin/backend" "$dir/spool/tmp" "$dir/cache" "$dir/state" \
            "$dir/log"
   chmod 0755 "$dir" "$dir/etc" "$dir/bin" "$dir/bin/backend"
@@ -33,11 +57,19 @@ start)
   chmod 0755 "$dir/bin/filter"
   for filter in /usr/lib/cups/filter/*; do ln -sfn "$filter" "$dir/bin/filter/"; done
   rm -f "$dir/bin/filter/nimbra-pdftops"
-  install -o root -g root -m 0755 "$top/data/cups/nimbra-pdftops" "$dir/bin/filter/nimbra-pdftops"
-  # CUPS runs a backend as root only when it is owned by root with no access for others.
-  install -o root -g root -m 0700 "$backend" "$dir/bin/backend/tvpdf29"
-  # A simple backend that only copies the job to a file (for comparisons).
-  if [ $# -ge 5 ]; then install -o root -g root -m 0755 "$5" "$dir/bin/backend/copyfile"; fi
+  if [ "$cmd" = client ]; then
+    # A client sends its jobs on with the system's network backends.
+    for b in ipp ipps http https; do
+      [ -e "/usr/lib/cups/backend/$b" ] && ln -sfn "/usr/lib/cups/backend/$b" "$dir/bin/backend/"
+    done
+  else
+    install -o root -g root -m 0755 "$top/data/cups/nimbra-pdftops" \
+      "$dir/bin/filter/nimbra-pdftops"
+    # CUPS runs a backend as root only when it is owned by root with no access for others.
+    install -o root -g root -m 0700 "$backend" "$dir/bin/backend/tvpdf29"
+    # A simple backend that only copies the job to a file (for comparisons).
+    if [ $# -ge 5 ]; then install -o root -g root -m 0755 "$5" "$dir/bin/backend/copyfile"; fi
+  fi
   chown -R root:lp "$dir/spool"
   chmod 0710 "$dir/spool"
   chmod 1770 "$dir/spool/tmp"
@@ -56,12 +88,14 @@ User lp
 Group lp
 SystemGroup root
 FileDevice No
-SetEnv NIMBRA_REGISTRY $registry
+${registry:+SetEnv NIMBRA_REGISTRY $registry}
 ${NIMBRA_SPOOL_FOLDER:+SetEnv NIMBRA_SPOOL_FOLDER $NIMBRA_SPOOL_FOLDER}
 CONF
   cat > "$dir/etc/cupsd.conf" <<CONF
 LogLevel info
 Listen $sock
+${NIMBRA_CUPS_PORT:+Listen 127.0.0.1:$NIMBRA_CUPS_PORT}
+${NIMBRA_CUPS_PORT:+DefaultShared Yes}
 Browsing No
 DefaultAuthType None
 WebInterface No
@@ -82,20 +116,7 @@ JobRetryInterval 1
 </Policy>
 CONF
   : > "$dir/etc/printers.conf"
-  /usr/sbin/cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
-    > "$dir/log/cupsd.out" 2>&1 &
-  echo $! > "$dir/cupsd.pid"
-  i=0
-  while [ ! -S "$sock" ]; do
-    i=$((i + 1))
-    if [ $i -gt 200 ] || ! kill -0 "$(cat "$dir/cupsd.pid")" 2>/dev/null; then
-      echo "cupsd did not start:" >&2
-      cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
-      exit 1
-    fi
-    sleep 0.05
-  done
-  echo "$sock"
+  run_cupsd
   ;;
 queue)
   name=$3
@@ -103,6 +124,8 @@ queue)
   ppd=${5:-}
   if [ "$ppd" = generic ]; then
     CUPS_SERVER=$sock /usr/sbin/lpadmin -p "$name" -v "$uri" -m drv:///sample.drv/generic.ppd -E
+  elif [ "$ppd" = raw ] || [ "$ppd" = everywhere ]; then
+    CUPS_SERVER=$sock /usr/sbin/lpadmin -p "$name" -v "$uri" -m "$ppd" -E
   else
     if [ -z "$ppd" ]; then
       ppd="$dir/nimbra-creator.ppd"

@@ -113,6 +113,40 @@ TEST_F(MacrosTest, UserComputerAndGuid) {
   EXPECT_EQ(ExpandMacros("<guid>", false, facts_), first);  // the same for the whole process
 }
 
+// A job of a user without an account here runs as the service account for that user: the
+// user's folder is the desktop and the documents folder, and <username> is that user (in file
+// names by the folder's own safe name). Without both variables nothing changes.
+TEST_F(MacrosTest, RemoteUsersJobNamesTheUserAndTheirFolder) {
+  struct Case {
+    const char* user;
+    const char* folder;
+    std::string textForm;
+    std::string fileSafeForm;
+  };
+  const std::string home = env_.Home();
+  const std::string own = UserName() + "|" + home + "/Schreibtisch|" + home + "/Dokumente";
+  const Case cases[] = {
+      {"ghostuser", "/srv/remote/ghostuser/",
+       "ghostuser|/srv/remote/ghostuser|/srv/remote/ghostuser",
+       "ghostuser|/srv/remote/ghostuser|/srv/remote/ghostuser"},
+      {"../x", "/srv/remote/%2E%2E%2Fx", "../x|/srv/remote/%2E%2E%2Fx|/srv/remote/%2E%2E%2Fx",
+       "%2E%2E%2Fx|/srv/remote/%2E%2E%2Fx|/srv/remote/%2E%2E%2Fx"},
+      {"ghostuser", nullptr, own, own},
+      {nullptr, "/srv/remote/ghostuser", own, own},
+      {"ghostuser", "relative/ghostuser", own, own},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.user ? c.user : "(unset)") + " " +
+                 (c.folder ? c.folder : "(unset)"));
+    if (c.user) ::setenv("NIMBRA_REMOTE_USER", c.user, 1);
+    if (c.folder) ::setenv("NIMBRA_REMOTE_FOLDER", c.folder, 1);
+    EXPECT_EQ(ExpandMacros("<username>|<desktop>|<personal>", false, facts_), c.textForm);
+    EXPECT_EQ(ExpandMacros("<username>|<desktop>|<personal>", true, facts_), c.fileSafeForm);
+    ::unsetenv("NIMBRA_REMOTE_USER");
+    ::unsetenv("NIMBRA_REMOTE_FOLDER");
+  }
+}
+
 TEST_F(MacrosTest, BaseDocumentName) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/home/ann/letter.odt", "letter"},

@@ -1,0 +1,267 @@
+#include "gui/ui/settings_pages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "gui/ui/about_panel.h"
+#include "gui/ui/localize_form.h"
+#include "gui/ui/page_builder.h"
+
+namespace nimbra {
+namespace {
+
+QWidget* NewPage(QWidget* parent, const char* key) {
+  auto* page = new QWidget(parent);
+  page->setProperty("pageKey", key);
+  return page;
+}
+
+// The colour field with its swatch and picker button; the paper with the preview marker.
+void ColorRow(PageBuilder& rows, const char* label) {
+  rows.Text("txtWatermarkColor", label, 7);
+  auto* swatch = new QFrame;
+  swatch->setObjectName("shapeWatermarkColor");
+  swatch->setFrameShape(QFrame::Box);
+  swatch->setFixedSize(24, 18);
+  swatch->setAutoFillBackground(true);
+  // Swatch and picker button share one cell, so the row's buttons line up with the other rows'.
+  auto* cell = new QWidget;
+  auto* parts = new QHBoxLayout(cell);
+  parts->setContentsMargins(0, 0, 0, 0);
+  parts->addWidget(swatch);
+  auto* pick = new QPushButton("...", cell);
+  pick->setObjectName("cmdBrowseWatermarkColor");
+  pick->setAutoDefault(false);
+  parts->addWidget(pick, 1);
+  rows.After(cell);
+}
+
+QFrame* PreviewPaper() {
+  auto* paper = new QFrame;
+  paper->setObjectName("pbWatermarkPaper");
+  paper->setFrameShape(QFrame::Box);
+  paper->setFixedSize(64, 90);
+  paper->setAutoFillBackground(true);
+  QPalette white = paper->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  paper->setPalette(white);
+  auto* marker = new QFrame(paper);
+  marker->setObjectName("shapeWatermarkPreviewColor");
+  marker->setFixedSize(36, 10);
+  marker->setAutoFillBackground(true);
+  return paper;
+}
+
+void PercentRow(PageBuilder& rows, const char* positionName, const char* positionLabel,
+                const char* adjustmentName, const char* adjustmentLabel) {
+  rows.List(positionName, positionLabel);
+  rows.Text(adjustmentName, adjustmentLabel, 7);
+  rows.After(new QLabel("%"));
+}
+
+// The watermark controls; `options` adds the macro button and uses the options' labels.
+void WatermarkRows(PageBuilder& rows, bool options) {
+  rows.Text("txtWatermarkText", options ? "[L14]Text" : "[L64]Text");
+  if (options) rows.MacroButton(3);
+  rows.List("cbWatermarkFontName", "[L144]Font");
+  ColorRow(rows, "[L138]Color");
+  rows.Text("txtWatermarkFontSize", options ? "[L16]Size" : "[L66]Size", 3);
+  rows.Text("txtWatermarkOutlineWidth", "[L147]Outline width", 7);
+  rows.List("cbWatermarkLayer", "[L148]Layer");
+  rows.List("cbWatermarkRotation", options ? "[L15]Rotation (0-360)" : "[L65]Rotation (0-360)",
+            true);
+  PercentRow(rows, "cbWatermarkVerticalPosition", "[L139]Vertical position",
+             "txtWatermarkVerticalAdjustment", "[L146]Vertical adjustment");
+  PercentRow(rows, "cbWatermarkHorizontalPosition", "[L140]Horizontal position",
+             "txtWatermarkHorizontalAdjustment", "[L145]Horizontal adjustment");
+  rows.Beside(PreviewPaper());
+}
+
+QWidget* AboutPage(QWidget* parent) {
+  QWidget* page = NewPage(parent, "about");
+  PageBuilder rows(page);
+  rows.Wide(new AboutPanel);
+  rows.Finish();
+  return page;
+}
+
+}  // namespace
+
+SettingsPageList BuildJobSettingsPages(QWidget* parent) {
+  SettingsPageList pages;
+
+  QWidget* general = NewPage(parent, "general");
+  PageBuilder g(general);
+  g.Text("txtPDFFileName", "[L49]PDF &File Name");
+  g.Button("cmdBrowsePDFFileName", "...");
+  g.List("cbQuality", "[L50]&Quality");
+  g.Check("chkShowPDF", "[L51]&Show PDF after creation");
+  g.Check("chkOpenFolder", "[L132]Open folder after creation");
+  g.Finish();
+  pages.emplace_back("general", general);
+
+  QWidget* document = NewPage(parent, "document");
+  PageBuilder d(document);
+  d.Text("txtAuthor", "[L68]Author");
+  d.Text("txtTitle", "[L69]Title");
+  d.Text("txtSubject", "[L70]Subject");
+  d.Text("txtKeywords", "[L71]Keywords");
+  d.Finish();
+  pages.emplace_back("document", document);
+
+  QWidget* watermark = NewPage(parent, "watermark");
+  PageBuilder w(watermark);
+  WatermarkRows(w, false);
+  w.Finish();
+  pages.emplace_back("watermark", watermark);
+
+  QWidget* merge = NewPage(parent, "merge");
+  PageBuilder m(merge);
+  m.Text("txtAppendFileName", "[L59]Append PDF");
+  m.Button("cmdAppendFileName", "...");
+  m.List("cbAppendPosition", "[L60]Position");
+  m.Note("[L61]You can append your PDF output with an existing PDF file. Select the PDF file you "
+         "want to append to. You can also choose the position of your output in relation to the "
+         "appended PDF file.");
+  m.Text("txtSuperimposeFileName", "[L62]Background PDF");
+  m.Button("cmdSuperimposeFileName", "...");
+  m.Note("[L63]The superimpose feature will write your PDF output on top of another PDF file. The "
+         "best result is achieved if the imposed documents are using the same paper format.");
+  m.Finish();
+  pages.emplace_back("merge", merge);
+
+  QWidget* security = NewPage(parent, "security");
+  PageBuilder s(security);
+  s.Text("txtOwnerPassword", "[L52]Owner password");
+  s.Text("txtUserPassword", "[L53]User password");
+  s.List("cbKeyLength", "[L54]Key Length");
+  PageBuilder p(s.Frame("framePermissions", "[L55]Permissions"));
+  p.Check("chkPermissions", "[L56]Set Permissions");
+  p.List("cbPermissionsPrint", "[L57]Print");
+  p.Check("chkPermissionsCopy", "[L58]Copy to clipboard");
+  s.Finish();
+  pages.emplace_back("security", security);
+
+  QWidget* other = NewPage(parent, "other");
+  PageBuilder o(other);
+  o.List("cbZoom", "[L151]Initial zoom level", true);
+  o.Finish();
+  pages.emplace_back("other", other);
+
+  pages.emplace_back("about", AboutPage(parent));
+  return pages;
+}
+
+SettingsPageList BuildOptionsPages(QWidget* parent) {
+  SettingsPageList pages;
+
+  QWidget* general = NewPage(parent, "general");
+  PageBuilder g(general);
+  PageBuilder output(g.Frame(nullptr, "[L25]Output"));
+  output.Text("txtPDFFileName", "[L26]PDF &File Name");
+  output.Button("cmdBrowsePDFFileName", "...");
+  output.MacroButton(0);
+  output.Check("chkConfirmOverwrite", "[L27]Confirm overwrite");
+  output.Check("chkRememberLastFileName", "[L134]Remember last filename");
+  output.Check("chkRememberLastFolderName", "[L135]Remember last folder");
+  PageBuilder showPdf(g.Frame(nullptr, "[L28]Show PDF"));
+  showPdf.Note("[L29]Open the PDF document after creation?");
+  showPdf.Option("optShowPDF", 0, "[L30]Ask");
+  showPdf.Option("optShowPDF", 1, "[L31]Yes");
+  showPdf.Option("optShowPDF", 2, "[L32]No");
+  g.Finish();
+  pages.emplace_back("general", general);
+
+  QWidget* dialogs = NewPage(parent, "dialogs");
+  PageBuilder dl(dialogs);
+  PageBuilder saveAs(dl.Frame(nullptr, "[L1]Save As - Dialog"));
+  saveAs.Note("[L2]When will the \"Save As\" dialog be shown?");
+  saveAs.Option("optShowDialog", 0, "[L3]When no file name is specified");
+  saveAs.Option("optShowDialog", 1, "[L4]Always");
+  saveAs.Option("optShowDialog", 2, "[L5]Never");
+  PageBuilder settings(dl.Frame(nullptr, "[L6]PDF Settings - Dialog"));
+  settings.Note("[L7]When should the \"PDF Settings\" dialog be shown?");
+  settings.Option("rbShowSettings", 0, "[L8]Always");
+  settings.Option("rbShowSettings", 1, "[L9]Never");
+  PageBuilder others(dl.Frame(nullptr, "[L10]Other Dialogs"));
+  others.Check("chkSuppressErrors", "[L11]Suppress all errors");
+  dl.Finish();
+  pages.emplace_back("dialogs", dialogs);
+
+  QWidget* document = NewPage(parent, "document");
+  PageBuilder d(document);
+  PageBuilder properties(d.Frame(nullptr, "[L18]Document Properties"));
+  properties.Text("txtAuthor", "[L19]Author");
+  properties.MacroButton(4);
+  properties.After(new QCheckBox(LocalizedText("[L20]Use Default")));
+  properties.Text("txtTitle", "[L22]Title");
+  properties.MacroButton(5);
+  properties.After(new QCheckBox(LocalizedText("[L21]Use Default")));
+  properties.Text("txtSubject", "[L23]Subject");
+  properties.MacroButton(6);
+  properties.Text("txtKeywords", "[L24]Keywords");
+  properties.MacroButton(7);
+  PageBuilder quality(d.Frame(nullptr, "[L33]Quality Settings"));
+  quality.List("cbQuality", "[L34]PDF &Quality");
+  d.Finish();
+  pages.emplace_back("document", document);
+  // The "Use Default" boxes stand beside their fields; name them after creation.
+  const QList<QCheckBox*> useDefault = document->findChildren<QCheckBox*>();
+  useDefault[0]->setObjectName("chkUseDefaultAuthor");
+  useDefault[1]->setObjectName("chkUseDefaultTitle");
+
+  QWidget* watermark = NewPage(parent, "watermark");
+  PageBuilder w(watermark);
+  PageBuilder wf(w.Frame(nullptr, "[L13]Watermark"));
+  WatermarkRows(wf, true);
+  w.Finish();
+  pages.emplace_back("watermark", watermark);
+
+  QWidget* merge = NewPage(parent, "merge");
+  PageBuilder m(merge);
+  PageBuilder append(m.Frame(nullptr, "[L35]Append To PDF"));
+  append.Text("txtAppendFileName", "[L36]Append PDF");
+  append.Button("cmdAppendFileName", "...");
+  append.MacroButton(1);
+  append.List("cbAppendPosition", "[L37]Position");
+  PageBuilder superimpose(m.Frame(nullptr, "[L38]Superimpose Documents"));
+  superimpose.Text("txtSuperimposeFileName", "[L39]Background PDF");
+  superimpose.Button("cmdSuperimposeFileName", "...");
+  superimpose.MacroButton(2);
+  m.Finish();
+  pages.emplace_back("merge", merge);
+
+  QWidget* security = NewPage(parent, "security");
+  PageBuilder s(security);
+  PageBuilder passwords(s.Frame(nullptr, "[L40]Password Protection"));
+  passwords.Text("txtOwnerPassword", "[L41]Owner password");
+  passwords.MacroButton(8);
+  passwords.Text("txtUserPassword", "[L42]User password");
+  passwords.MacroButton(9);
+  passwords.List("cbKeyLength", "[L43]Key Length");
+  PageBuilder permissions(s.Frame("framePermissions", "[L44]Permissions"));
+  permissions.Check("chkPermissions", "[L45]Set Permissions");
+  permissions.List("cbPermissionsPrint", "[L46]Print");
+  permissions.Check("chkPermissionsCopy", "[L47]Copy to clipboard");
+  s.Finish();
+  pages.emplace_back("security", security);
+
+  QWidget* other = NewPage(parent, "other");
+  PageBuilder o(other);
+  PageBuilder view(o.Frame(nullptr, "[L154]Other Settings"));
+  view.List("cbZoom", "[L151]Initial zoom level", true);
+  view.Check("chkOpenFolder", "[L132]Open destination folder after creation");
+  o.Finish();
+  pages.emplace_back("other", other);
+
+  pages.emplace_back("about", AboutPage(parent));
+  return pages;
+}
+
+}  // namespace nimbra

@@ -1,0 +1,243 @@
+// The queue shared over the network: two spoolers of the test's own on the loopback interface,
+// the print server with the shared Nimbra_Creator (the project's backend and printer
+// description, the real gui) and a client whose queue points at the server's IPP address. Jobs of
+// users without an account on the server are delivered by the service account into their own
+// folder; a user known on both gets the PDF in their own folder as on the server itself.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "monitor/monitor.h"
+#include "monitor/remote_jobs.h"
+#include "tests/monitor/cups_support.h"
+#include "tests/monitor/monitor_support.h"
+
+namespace nimbra {
+namespace {
+
+using namespace test;
+
+const std::string kBackend = std::string(NIMBRA_BINARY_DIR) + "/monitor/backend/tvpdf29";
+const std::string kGui = std::string(NIMBRA_BINARY_DIR) + "/gui/ui/gui";
+constexpr int kJobSeconds = 240;
+
+// A port on 127.0.0.1 that nothing listens on right now.
+int FreeLoopbackPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
+class SharedQueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!IsRoot()) GTEST_SKIP() << "the backend runs as root under cupsd; the test needs root";
+    if (!Exists("/usr/sbin/cupsd")) GTEST_SKIP() << "cupsd is not installed";
+    if (!Exists(kGui)) GTEST_SKIP() << "the converter gui has not been built (" << kGui << ")";
+    ASSERT_TRUE(service_.Ok());
+    ::mkdir((scratch_ / "app").c_str(), 0755);
+    ASSERT_EQ(Shell("cp '" + kGui + "' '" + std::string(NIMBRA_BINARY_DIR) +
+                    "/gui/ui/nimbra-desktop.so' '" + scratch_ / "app" + "'"),
+              0);
+    registry_.SetPorts({"TVPDF29"});
+    registry_.SetAppFolder(scratch_ / "app");
+    // As the installation makes it: the service account's folder, closed to other users.
+    ::mkdir(remote_.c_str(), 0750);
+    ASSERT_EQ(::chown(remote_.c_str(), Service().uid, Service().gid), 0);
+    registry_.SetRemoteJobs("deliver", Service().name, remote_);
+    ::chmod((scratch_ / "registry.reg").c_str(), 0644);
+    ASSERT_TRUE(MakePdf(scratch_ / "some.pdf", 3));
+
+    const int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    server_ = std::make_unique<PrivateCups>(scratch_, kBackend, scratch_ / "registry.reg", port);
+    ASSERT_TRUE(server_->Ok()) << server_->ErrorLog();
+    client_ = std::make_unique<PrivateCups>(scratch_, "client");
+    ASSERT_TRUE(client_->Ok()) << client_->ErrorLog();
+    serverUri_ = "ipp://127.0.0.1:" + std::to_string(port) + "/printers/Nimbra_Creator";
+    // The client asks the server what it takes (IPP Everywhere), as a driverless client does.
+    ASSERT_TRUE(client_->AddQueue("Remote", serverUri_, "everywhere")) << client_->ErrorLog();
+  }
+  void TearDown() override {
+    client_.reset();
+    server_.reset();
+  }
+
+  const UserAccount& Service() const { return service_.Account(); }
+  std::string RemotePdf(const std::string& user, const std::string& title) const {
+    return remote_ + "/" + RemoteFolderName(user) + "/" + title + ".pdf";
+  }
+  // The PDF is there, whole (delivery renames it into place), and both jobs are completed.
+  void ExpectDelivered(const std::string& pdf, const std::string& queue, int clientJob) {
+    ASSERT_EQ(WaitForOutput(pdf.c_str(), kJobSeconds * 1000), 1)
+        << pdf << "\n"
+        << server_->ErrorLog() << client_->ErrorLog();
+    EXPECT_TRUE(WaitUntil([&] { return client_->CompletedOn(queue, clientJob); }, kJobSeconds))
+        << client_->ErrorLog();
+  }
+  std::set<std::string> Entries(const std::string& folder) const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  ScratchFolder scratch_;
+  TestRegistry registry_{scratch_};
+  TestUser service_{"nsvc", /*system=*/true};
+  std::string remote_ = scratch_ / "remote";
+  std::unique_ptr<PrivateCups> server_;
+  std::unique_ptr<PrivateCups> client_;
+  std::string serverUri_;
+};
+
+TEST_F(SharedQueueTest, UnknownUsersJobLandsInTheirFolderAsTheServiceAccount) {
+  const std::string ghost = "ghost-" + std::to_string(::getpid());
+  const std::string title = "Minutes (draft) \xC3\xBC";
+  const int job = client_->PrintOn("Remote", ghost, title, scratch_ / "some.pdf");
+  ASSERT_GT(job, 0) << client_->ErrorLog();
+  const std::string pdf = RemotePdf(ghost, title);
+  ExpectDelivered(pdf, "Remote", job);
+  EXPECT_EQ(OwnerOf(pdf), Service().uid);
+  EXPECT_EQ(OwnerOf(remote_ + "/" + ghost), Service().uid);
+  EXPECT_EQ(PdfPages(pdf), 3);
+  EXPECT_EQ(PdfTitle(pdf), title);
+  EXPECT_TRUE(
+      WaitUntil([&] { return server_->OpenJobUsers("Nimbra_Creator").empty(); }, kJobSeconds))
+      << server_->ErrorLog();
+}
+
+TEST_F(SharedQueueTest, UserKnownOnBothGetsThePdfInTheirOwnFolder) {
+  TestUser user("net-k");
+  ASSERT_TRUE(user.Ok());
+  WriteUserSettings(user.Account().home, user.Account().uid, user.Account().gid);
+  const int job =
+      client_->PrintOn("Remote", user.Account().name, "Own report", scratch_ / "some.pdf");
+  ASSERT_GT(job, 0) << client_->ErrorLog();
+  const std::string pdf = user.Account().home + "/out/Own report.pdf";
+  ExpectDelivered(pdf, "Remote", job);
+  EXPECT_EQ(OwnerOf(pdf), user.Account().uid);
+  EXPECT_EQ(PdfPages(pdf), 3);
+  EXPECT_TRUE(Entries(remote_).empty());
+}
+
+TEST_F(SharedQueueTest, TenJobsOfThreeRemoteUsersAtOnceAllLand) {
+  const std::string stem = "far-" + std::to_string(::getpid()) + "-";
+  const std::string users[] = {stem + "a", stem + "b", stem + "c"};
+  // Each lp runs in a thread of its own, so the ten jobs reach the client together.
+  std::vector<int> jobs(10);
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 10; ++i) {
+    senders.emplace_back([&, i] {
+      jobs[i] = client_->PrintOn("Remote", users[i % 3], "Job " + std::to_string(i),
+                                 scratch_ / "some.pdf");
+    });
+  }
+  for (std::thread& sender : senders) sender.join();
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_GT(jobs[i], 0) << client_->ErrorLog();
+    const std::string pdf = RemotePdf(users[i % 3], "Job " + std::to_string(i));
+    ExpectDelivered(pdf, "Remote", jobs[i]);
+    EXPECT_TRUE(WaitUntil([&] { return PdfPages(pdf) == 3; }, kJobSeconds)) << pdf;
+    EXPECT_EQ(OwnerOf(pdf), Service().uid);
+  }
+  EXPECT_EQ(Entries(remote_), (std::set<std::string>{users[0], users[1], users[2]}));
+  EXPECT_EQ(Entries(remote_ + "/" + users[0]).size(), 4u);
+  EXPECT_TRUE(
+      WaitUntil([&] { return server_->OpenJobUsers("Nimbra_Creator").empty(); }, kJobSeconds));
+}
+
+// A client can claim any name. "root" is delivered like any unknown user (nothing runs as root),
+// and a name made to climb out of the folder stays one entry of it.
+TEST_F(SharedQueueTest, ClaimedNamesGetNothingOutsideTheFolderAndNoPrivilege) {
+  struct Claim {
+    std::string user;
+    std::string folder;
+  };
+  const Claim claims[] = {{"root", "root"}, {"../../etc", "%2E%2E%2F.%2E%2Fetc"}};
+  std::vector<int> jobs;
+  for (const Claim& claim : claims) {
+    jobs.push_back(client_->PrintOn("Remote", claim.user, "Claimed", scratch_ / "some.pdf"));
+    ASSERT_GT(jobs.back(), 0) << claim.user << client_->ErrorLog();
+  }
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    SCOPED_TRACE(claims[i].user);
+    const std::string pdf = remote_ + "/" + claims[i].folder + "/Claimed.pdf";
+    ExpectDelivered(pdf, "Remote", jobs[i]);
+    EXPECT_EQ(OwnerOf(pdf), Service().uid);
+    EXPECT_EQ(PdfPages(pdf), 3);
+  }
+  EXPECT_EQ(Entries(remote_), (std::set<std::string>{"root", "%2E%2E%2F.%2E%2Fetc"}));
+  EXPECT_EQ(Entries(scratch_.Path()).count("etc"), 0u);
+  // Nothing was done as root for them: root has no work area.
+  EXPECT_FALSE(Exists(registry_.WorkArea(0)));
+}
+
+// What clients send: PDF (driverless clients: IPP Everywhere, AirPrint), PostScript (a client
+// with a PostScript driver) or a raster (PWG raster, as IPP class drivers may send). Each one
+// lands with its pages and title; only PDF keeps the text as text with real fonts.
+TEST_F(SharedQueueTest, PdfPostScriptAndRasterFromClientsAllLand) {
+  ASSERT_TRUE(client_->AddQueue("RemotePS", serverUri_, "generic"));
+  ASSERT_TRUE(client_->AddQueue("RemoteRaw", serverUri_, "raw"));
+  ASSERT_EQ(Shell("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pwgraster -r150 -sOutputFile='" +
+                  scratch_ / "some.pwg" + "' '" + scratch_ / "some.pdf" + "' && chmod 0644 '" +
+                  scratch_ / "some.pwg" + "'"),
+            0);
+  struct Case {
+    std::string queue;
+    std::string title;
+    std::string file;
+    std::string options;
+    bool textKept;
+  };
+  const Case cases[] = {
+      {"Remote", "Sent as PDF", scratch_ / "some.pdf", "", true},
+      {"RemotePS", "Sent as PostScript", scratch_ / "some.pdf", "", true},
+      {"RemoteRaw", "Sent as raster", scratch_ / "some.pwg", "-o document-format=image/pwg-raster",
+       false},
+  };
+  const std::string ghost = "sender-" + std::to_string(::getpid());
+  std::vector<int> jobs;
+  for (const Case& c : cases) {
+    jobs.push_back(client_->PrintOn(c.queue, ghost, c.title, c.file, c.options));
+    ASSERT_GT(jobs.back(), 0) << c.queue << client_->ErrorLog();
+  }
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.queue);
+    const std::string pdf = RemotePdf(ghost, c.title);
+    ExpectDelivered(pdf, c.queue, jobs[i]);
+    EXPECT_EQ(PdfPages(pdf), 3);
+    EXPECT_EQ(PdfTitle(pdf), c.title);
+    const std::string text = ShellOutput("pdftotext '" + pdf + "' - 2>/dev/null");
+    EXPECT_EQ(text.find("Page 2") != std::string::npos, c.textKept) << text;
+  }
+  // The PDF a driverless client sends keeps its fonts as fonts.
+  const std::string fonts =
+      ShellOutput("pdffonts '" + RemotePdf(ghost, "Sent as PDF") + "' 2>/dev/null");
+  EXPECT_NE(fonts.find("Type 1C"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("Type 3"), std::string::npos) << fonts;
+}
+
+}  // namespace
+}  // namespace nimbra

@@ -1,0 +1,34 @@
+#pragma once
+// Answers for the modal windows the settings dialogs open (message boxes, file dialogs, the
+// macro picker), given before the click that opens them.
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+#include "tests/support/env_guard.h"
+
+namespace nimbra::test {
+
+// A person of the test's own: configuration, home, application folder, registry and temporary
+// folder below `folder`, a fresh log and folder cache, and the build's language file (with the
+// quick-help texts). Everything is put back when it ends.
+class DialogUser {
+ public:
+  explicit DialogUser(const std::string& folder);
+  ~DialogUser();
+
+ private:
+  test_support::ScopedEnv env_;
+};
+
+// Presses `button` in the next message box; its text is added to `texts` when given.
+void AnswerNextMessage(QMessageBox::StandardButton button, QStringList* texts = nullptr);
+
+// Chooses `fileName` in the next file dialog, as if typed into its name field with Enter.
+void ChooseInNextFileDialog(const QString& fileName);
+
+// Chooses line `row` of the next macro picker with Enter; row -1 closes it with Esc.
+void ChooseInNextMacroPicker(int row);
+
+}  // namespace nimbra::test
