@@ -27,7 +27,10 @@ fi
 lpadmin -x Nimbra_Creator 2>/dev/null || true
 # The list install.sh kept; the registry file is on no list, so it stays.
 if [ -f "$app/installed-files.txt" ]; then
-  while IFS= read -r file; do [ -z "$file" ] || rm -f "$file"; done < "$app/installed-files.txt"
+  # The list has no line end after its last name; that name is removed too.
+  while IFS= read -r file || [ -n "$file" ]; do
+    [ -z "$file" ] || rm -f "$file"
+  done < "$app/installed-files.txt"
   rm -f "$app/installed-files.txt"
 fi
 rm -f "$prefix/bin/nimbra-creator-config"

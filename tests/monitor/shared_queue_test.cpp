@@ -54,7 +54,9 @@ class SharedQueueTest : public ::testing::Test {
     if (!Exists(kGui)) GTEST_SKIP() << "the converter gui has not been built (" << kGui << ")";
     ASSERT_TRUE(service_.Ok());
     ::mkdir((scratch_ / "app").c_str(), 0755);
-    ASSERT_EQ(Shell("cp '" + kGui + "' '" + scratch_ / "app/gui" + "'"), 0);
+    ASSERT_EQ(Shell("cp '" + kGui + "' '" + std::string(NIMBRA_BINARY_DIR) +
+                    "/gui/ui/nimbra-desktop.so' '" + scratch_ / "app" + "'"),
+              0);
     registry_.SetPorts({"TVPDF29"});
     registry_.SetAppFolder(scratch_ / "app");
     // As the installation makes it: the service account's folder, closed to other users.
