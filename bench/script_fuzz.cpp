@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define NIMBRA_FUZZ_LEAK_CHECK 1
+#endif
+
 #include "platform/error.h"
 #include "script/vbscript_engine.h"
 
@@ -70,6 +75,8 @@ class Generator {
     return out;
   }
 
+  // Any statement, valid or not where it stands (an Exit outside its loop, a Function inside an
+  // If): exercises the compiler's error paths.
   std::string Statement(int depth) {
     const int kind = depth <= 0 ? Below(4) : Below(14);
     switch (kind) {
@@ -92,6 +99,61 @@ class Generator {
       case 11: return "S " + Expression(1) + ", " + Pick(kNames);
       case 12: return "If " + Expression(1) + " Then " + Pick(kNames) + " = " + Expression(1) + " Else Exit Do";
       default: return "x = F(" + Expression(2) + ")";
+    }
+  }
+
+  // A program that compiles: F and S defined once at the top level, Exit only inside its own
+  // kind of loop, loops with small bounds, and run-time errors mostly resumed, so the run goes
+  // deep into the engine instead of stopping at the first statement.
+  std::string Program() {
+    std::string out = Below(4) ? "On Error Resume Next\n" : "";
+    out += "Dim a, b, t, x, i, d, re, arr\narr = Array(1, \"two\", 3.5)\n";
+    out += "Set d = CreateObject(\"Scripting.Dictionary\")\nSet re = New RegExp\n";
+    out += "Function F(p)\n" + ValidBlock(2, 2, "") + "F = " + Expression(2) + "\nEnd Function\n";
+    out += "Sub S(ByVal p, q)\n" + ValidBlock(2, 2, "") + "End Sub\n";
+    out += ValidBlock(3, 4, "");
+    return out;
+  }
+
+  // `loop` is the innermost loop's kind ("Do", "For" or ""), which decides the Exit allowed.
+  std::string ValidBlock(int depth, int statements, const std::string& loop) {
+    std::string out;
+    for (int k = 0; k < statements; ++k) out += ValidStatement(depth, loop) + "\n";
+    return out;
+  }
+
+  std::string ValidStatement(int depth, const std::string& loop) {
+    const int kind = depth <= 0 ? Below(6) : Below(13);
+    switch (kind) {
+      case 0: return Pick(kNames) + " = " + Expression(3);
+      case 1: return "Set " + Pick(std::vector<std::string>{"d", "re", "x"}) + " = " +
+                     Pick(std::vector<std::string>{"CreateObject(\"Scripting.Dictionary\")", "New RegExp", "Nothing"});
+      case 2: switch (Below(4)) {
+          case 0: return "d.Add " + Expression(1) + ", " + Expression(1);
+          case 1: return "d(" + Expression(1) + ") = " + Expression(1);
+          case 2: return "re.Pattern = " + Expression(1);
+          default: return "re.Global = " + Expression(1);
+        }
+      case 3: return Pick(std::vector<std::string>{"Err.Clear", "On Error Resume Next", "ReDim arr(" +
+                                                   std::to_string(Below(20)) + ")",
+                                                   "ReDim Preserve arr(" + std::to_string(Below(20)) + ")",
+                                                   "arr(" + std::to_string(Below(3)) + ") = " + Expression(2)});
+      case 4: return "S " + Expression(1) + ", " + Pick(kNames);
+      case 5: return loop.empty() ? "x = F(" + Expression(2) + ")" : "Exit " + loop;
+      case 6: return "If " + Expression(2) + " Then\n" + ValidBlock(depth - 1, 2, loop) + "ElseIf " + Expression(1) +
+                     " Then\n" + ValidBlock(depth - 1, 1, loop) + "Else\n" + ValidBlock(depth - 1, 1, loop) + "End If";
+      case 7: return "For i = " + std::to_string(Below(3)) + " To " + std::to_string(Below(6)) +
+                     Pick(std::vector<std::string>{"", " Step 2", " Step -1"}) + "\n" + ValidBlock(depth - 1, 2, "For") +
+                     "Next";
+      case 8: return "Do While i < " + std::to_string(Below(5)) + "\ni = i + 1\n" + ValidBlock(depth - 1, 2, "Do") +
+                     "Loop";
+      case 9: return "For Each x In " + Pick(std::vector<std::string>{"arr", "d.Keys", "Split(" + Expression(1) + ")",
+                                                                      "re.Execute(" + Expression(1) + ")"}) +
+                     "\n" + ValidBlock(depth - 1, 1, "For") + "Next";
+      case 10: return "Select Case " + Expression(2) + "\nCase " + Expression(1) + ", " + Expression(1) + "\n" +
+                      ValidBlock(depth - 1, 1, loop) + "Case Else\n" + ValidBlock(depth - 1, 1, loop) + "End Select";
+      case 11: return "If d.Exists(" + Expression(1) + ") Then d.Remove " + Expression(1);
+      default: return "t = t & " + Expression(2);
     }
   }
 
@@ -134,13 +196,14 @@ int main(int argc, char** argv) {
   Generator g(seed);
   const auto limit = std::chrono::milliseconds(300);
   const auto end = Clock::now() + std::chrono::seconds(seconds);
-  long runs = 0, values = 0, errors = 0, timeouts = 0, findings = 0;
+  long runs = 0, ranThrough = 0, values = 0, compileErrors = 0, runErrors = 0, timeouts = 0, findings = 0;
   while (Clock::now() < end) {
     std::string code;
-    const int mode = g.Below(3);
-    if (mode == 0 || corpus.empty()) code = g.Block(3, 4);
+    const int mode = g.Below(4);
+    if (mode == 0 || (mode == 1 && corpus.empty())) code = g.Program();
     else if (mode == 1) code = g.Mutate(g.Pick(corpus));
-    else code = g.Mutate(g.Block(3, 4));
+    else if (mode == 2) code = g.Mutate(g.Program());
+    else code = g.Below(2) ? g.Block(3, 4) : g.Mutate(g.Block(3, 4));
     const std::string expression = g.Below(2) ? g.Expression(3) : g.Mutate(g.Expression(3));
     const auto start = Clock::now();
     auto engine = nimbra::MakeVbScriptEngine(limit);
@@ -148,21 +211,36 @@ int main(int argc, char** argv) {
     context->Set("DocumentTitle", "Отчёт_2026-12 draft.docx");
     engine->AddObject("context", context);
     try {
-      if (engine->AddCode(code)) {
-        ++errors;
+      if (const auto error = engine->AddCode(code)) {
+        ++compileErrors;
+        if (std::getenv("FUZZ_VERBOSE") != nullptr) {
+          std::cout << "did not compile: " << error->description << " (line " << error->line << ": "
+                    << error->sourceText << ")\n";
+        }
       } else {
+        ++ranThrough;
         engine->Eval(expression);
         engine->Eval("F(1)");
         ++values;
       }
     } catch (const nimbra::Error& e) {
       if (e.Number() == nimbra::err::kScriptTimeout) ++timeouts;
-      else ++errors;
+      else ++runErrors;
     } catch (const std::exception& e) {
       ++findings;
       std::cout << "FINDING: exception " << e.what() << "\n--- code ---\n" << code << "\n--- expression ---\n"
                 << expression << "\n";
     }
+#ifdef NIMBRA_FUZZ_LEAK_CHECK
+    // With FUZZ_LEAKS set, every run is checked for leaks at once, so a leak names its script
+    // (slow: the whole heap is scanned each time).
+    engine.reset();
+    if (std::getenv("FUZZ_LEAKS") != nullptr && __lsan_do_recoverable_leak_check() != 0) {
+      ++findings;
+      std::cout << "FINDING: leak\n--- code ---\n" << code << "\n--- expression ---\n" << expression << "\n";
+      break;
+    }
+#endif
     const auto took = Clock::now() - start;
     if (took > limit * 2 + std::chrono::seconds(3)) {
       ++findings;
@@ -171,7 +249,9 @@ int main(int argc, char** argv) {
     }
     ++runs;
   }
-  std::cout << runs << " scripts: " << values << " ran to a value, " << errors << " script errors, " << timeouts
-            << " stopped at the time limit, " << findings << " findings\n";
+  std::cout << runs << " scripts: " << ranThrough << " compiled and ran through, " << values
+            << " of them evaluated both expressions; " << compileErrors
+            << " did not compile or stopped at an error, " << runErrors << " ended in a run-time error, " << timeouts << " stopped at the time limit, " << findings
+            << " findings\n";
   return findings == 0 ? 0 : 1;
 }

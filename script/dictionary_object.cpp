@@ -1,5 +1,6 @@
 // Scripting.Dictionary: keys of any kind in insertion order; a text key and a number key are
 // different keys; CompareMode 1 makes text keys ignore case.
+#include <algorithm>
 #include <unordered_map>
 
 #include "platform/error.h"
@@ -87,6 +88,14 @@ class DictionaryObject : public Object {
     throw RuntimeError(err::kNoSuchMember, name);
   }
 
+  // Lets go of every key and value (the end of the engine that made the dictionary).
+  void Release() {
+    // Moved out first: releasing a value may end other dictionaries while this one is changed.
+    std::vector<Entry> entries = std::move(entries_);
+    entries_.clear();
+    index_.clear();
+  }
+
   std::vector<Variant> Enumerate() override {
     std::vector<Variant> keys;
     for (const Entry& e : entries_) keys.push_back(e.key);
@@ -147,8 +156,37 @@ class DictionaryObject : public Object {
   bool textCompare_ = false;
 };
 
+thread_local DictionaryTracker* tCurrentTracker = nullptr;
+
 }  // namespace
 
-ObjectPtr NewDictionary() { return std::make_shared<DictionaryObject>(); }
+DictionaryTracker::Scope::Scope(DictionaryTracker& tracker) : previous_(tCurrentTracker) {
+  tCurrentTracker = &tracker;
+}
+
+DictionaryTracker::Scope::~Scope() { tCurrentTracker = previous_; }
+
+void DictionaryTracker::NoteNew(const ObjectPtr& dictionary) {
+  DictionaryTracker* tracker = tCurrentTracker;
+  if (tracker == nullptr) return;
+  auto& made = tracker->made_;
+  if (made.size() >= tracker->pruneAt_) {
+    std::erase_if(made, [](const std::weak_ptr<Object>& d) { return d.expired(); });
+    tracker->pruneAt_ = std::max<std::size_t>(64, made.size() * 2);
+  }
+  made.push_back(dictionary);
+}
+
+DictionaryTracker::~DictionaryTracker() {
+  for (const auto& weak : made_) {
+    if (auto dictionary = weak.lock()) static_cast<DictionaryObject&>(*dictionary).Release();
+  }
+}
+
+ObjectPtr NewDictionary() {
+  ObjectPtr dictionary = std::make_shared<DictionaryObject>();
+  DictionaryTracker::NoteNew(dictionary);
+  return dictionary;
+}
 
 }  // namespace nimbra::script

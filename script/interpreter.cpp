@@ -95,6 +95,7 @@ void Interpreter::AddNamedObject(std::string_view name, ObjectPtr object) {
 }
 
 void Interpreter::AddCode(std::string_view code) {
+  DictionaryTracker::Scope tracking(dictionaries_);
   location_ = {};
   auto program = ParseProgram(code);
   const Program& p = *program;
@@ -108,6 +109,7 @@ void Interpreter::AddCode(std::string_view code) {
 }
 
 Variant Interpreter::Eval(std::string_view expression) {
+  DictionaryTracker::Scope tracking(dictionaries_);
   location_ = {};
   expressions_.push_back(ParseExpressionText(expression));
   const Expr& e = *expressions_.back();

@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/object.h"
 #include "script/ast.h"
+#include "script/script_objects.h"
 
 namespace nimbra::script {
 
@@ -99,6 +100,9 @@ class Interpreter {
   SlotPtr Find(const std::string& key);
   SlotPtr FindOrDeclare(const Expr& name);
 
+  // Destroyed last: it empties the dictionaries the code made once nothing else holds them
+  // but each other.
+  DictionaryTracker dictionaries_;
   std::vector<std::unique_ptr<Program>> programs_;
   std::vector<ExprPtr> expressions_;
   std::unordered_map<std::string, const Procedure*> procedures_;

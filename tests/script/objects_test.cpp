@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "script/interpreter.h"
 #include "script_support.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/file_bytes.h"
@@ -131,6 +132,33 @@ TEST(ScriptObjects, CreateObjectReachesInstalledComponents) {
   const test::ScriptOutcome failed = test::RunScript("Set t = CreateObject(\"nimbratest.Tally\")", "t.Fail(1001, \"refused\")");
   EXPECT_EQ(failed.number, 1001) << test::Describe(failed);
   EXPECT_EQ(failed.description, "refused");
+}
+
+// Dictionaries that hold themselves or each other are freed with the engine (shared ownership
+// alone would keep such a cycle for the rest of the process), and those the code let go of are
+// not kept either.
+TEST(ScriptObjects, DictionariesHoldingEachOtherAreFreedWithTheEngine) {
+  std::vector<std::weak_ptr<Object>> made;
+  {
+    script::Interpreter interpreter;
+    interpreter.AddCode(
+        "Set d = CreateObject(\"Scripting.Dictionary\")\n"
+        "d.Add \"me\", d\n"
+        "Set a = CreateObject(\"Scripting.Dictionary\")\n"
+        "Set b = CreateObject(\"Scripting.Dictionary\")\n"
+        "a.Add \"b\", b\n"
+        "b.Add a, Array(a, d)\n"
+        "For i = 1 To 1000\n"
+        "  Set t = CreateObject(\"Scripting.Dictionary\")\n"
+        "  t.Add \"t\", t\n"
+        "Next\n"
+        "Set self = d(\"me\")\n"
+        "pair = b(a)\n");
+    for (const char* name : {"d", "a", "b", "t"}) made.push_back(interpreter.Eval(name).ObjectValue());
+    EXPECT_EQ(interpreter.Eval("self Is d").ToText(), "True");
+    EXPECT_EQ(interpreter.Eval("pair(0) Is a And pair(1) Is d").ToText(), "True");
+  }
+  for (const auto& dictionary : made) EXPECT_TRUE(dictionary.expired());
 }
 
 }  // namespace
