@@ -37,30 +37,6 @@ std::string Quote(const std::string& text) {
   return out + "'";
 }
 
-// Each page's size as a viewer shows it ("595x842"): a page turned by /Rotate 90 or 270 shows
-// its media box sideways.
-std::vector<std::string> ShownPageSizes(const std::string& pdf) {
-  const std::string info = ShellOutput("pdfinfo -f 1 -l 9999 " + Quote(pdf) + " 2>/dev/null");
-  std::vector<std::string> sizes;
-  const std::regex size("Page +[0-9]+ size: +([0-9.]+) x ([0-9.]+)");
-  const std::regex rotation("Page +[0-9]+ rot: +([0-9]+)");
-  std::smatch m;
-  std::istringstream lines(info);
-  std::string line;
-  std::vector<std::pair<long, long>> boxes;
-  while (std::getline(lines, line)) {
-    if (std::regex_search(line, m, size)) {
-      boxes.emplace_back(std::lround(std::stod(m[1])), std::lround(std::stod(m[2])));
-    } else if (std::regex_search(line, m, rotation) && !boxes.empty()) {
-      if (std::stoi(m[1]) % 180 == 90) std::swap(boxes.back().first, boxes.back().second);
-    }
-  }
-  for (const auto& [width, height] : boxes) {
-    sizes.push_back(std::to_string(width) + "x" + std::to_string(height));
-  }
-  return sizes;
-}
-
 // The font types pdffonts lists, one entry per font ("CID TrueType", "Type 3", ...).
 std::vector<std::string> FontTypes(const std::string& pdf) {
   const std::string table = ShellOutput("pdffonts " + Quote(pdf) + " 2>/dev/null");

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -167,6 +168,28 @@ bool MakePdf(const std::string& path, int pages) {
                   " " + Quote(ps) + " >/dev/null 2>&1") == 0;
   ::chmod(path.c_str(), 0644);
   return ok;
+}
+
+std::vector<std::string> ShownPageSizes(const std::string& pdf) {
+  const std::string info = ShellOutput("pdfinfo -f 1 -l 9999 " + Quote(pdf) + " 2>/dev/null");
+  std::vector<std::string> sizes;
+  const std::regex size("Page +[0-9]+ size: +([0-9.]+) x ([0-9.]+)");
+  const std::regex rotation("Page +[0-9]+ rot: +([0-9]+)");
+  std::smatch m;
+  std::istringstream lines(info);
+  std::string line;
+  std::vector<std::pair<long, long>> boxes;
+  while (std::getline(lines, line)) {
+    if (std::regex_search(line, m, size)) {
+      boxes.emplace_back(std::lround(std::stod(m[1])), std::lround(std::stod(m[2])));
+    } else if (std::regex_search(line, m, rotation) && !boxes.empty()) {
+      if (std::stoi(m[1]) % 180 == 90) std::swap(boxes.back().first, boxes.back().second);
+    }
+  }
+  for (const auto& [width, height] : boxes) {
+    sizes.push_back(std::to_string(width) + "x" + std::to_string(height));
+  }
+  return sizes;
 }
 
 std::string ReadStatusFile(const std::string& path) {

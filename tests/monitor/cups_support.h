@@ -67,6 +67,10 @@ std::string ShellOutput(const std::string& command);
 int PdfPages(const std::string& path);
 std::string PdfTitle(const std::string& path);
 
+// Each page's size as a viewer shows it ("595x842"): a page turned by /Rotate 90 or 270 shows
+// its media box sideways.
+std::vector<std::string> ShownPageSizes(const std::string& pdf);
+
 // A PDF of `pages` pages made by Ghostscript, readable by everyone.
 bool MakePdf(const std::string& path, int pages);
 

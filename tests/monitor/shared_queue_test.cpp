@@ -28,6 +28,7 @@ using namespace test;
 
 const std::string kBackend = std::string(NIMBRA_BINARY_DIR) + "/monitor/backend/tvpdf29";
 const std::string kGui = std::string(NIMBRA_BINARY_DIR) + "/gui/ui/gui";
+const std::string kMakePdfs = std::string(NIMBRA_BINARY_DIR) + "/tests/tools/make_application_pdfs";
 constexpr int kJobSeconds = 240;
 
 // A port on 127.0.0.1 that nothing listens on right now.
@@ -237,6 +238,24 @@ TEST_F(SharedQueueTest, PdfPostScriptAndRasterFromClientsAllLand) {
       ShellOutput("pdffonts '" + RemotePdf(ghost, "Sent as PDF") + "' 2>/dev/null");
   EXPECT_NE(fonts.find("Type 1C"), std::string::npos) << fonts;
   EXPECT_EQ(fonts.find("Type 3"), std::string::npos) << fonts;
+}
+
+// A driverless client sends an application's PDF as it is: every page keeps its own size and
+// orientation (A4, Letter, A3 landscape, A5), as when it is printed on the server itself.
+TEST_F(SharedQueueTest, PageSizesOfAClientsPdfStay) {
+  const std::string documents = scratch_ / "documents";
+  ::mkdir(documents.c_str(), 0755);
+  ASSERT_EQ(Shell("'" + kMakePdfs + "' '" + documents + "' >/dev/null 2>&1 && chmod 0644 '" +
+                  documents + "'/*"),
+            0);
+  const std::vector<std::string> sizes = {"595x842", "612x792", "1191x842", "420x595"};
+  ASSERT_EQ(ShownPageSizes(documents + "/mixed.pdf"), sizes);
+  const std::string ghost = "sizes-" + std::to_string(::getpid());
+  const int job = client_->PrintOn("Remote", ghost, "Mixed", documents + "/mixed.pdf");
+  ASSERT_GT(job, 0) << client_->ErrorLog();
+  const std::string pdf = RemotePdf(ghost, "Mixed");
+  ExpectDelivered(pdf, "Remote", job);
+  EXPECT_EQ(ShownPageSizes(pdf), sizes);
 }
 
 }  // namespace

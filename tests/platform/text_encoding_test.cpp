@@ -11,6 +11,36 @@ namespace nimbra {
 namespace {
 
 
+TEST(Utf8CharacterAt, ReadsOneValidCharacterOrNothing) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t at;
+    std::size_t length;
+    char32_t code;
+  };
+  const std::vector<Case> cases = {
+      {"ASCII", "ab", 1, 1, U'b'},
+      {"two bytes", "\xC3\xBC", 0, 2, U'\u00FC'},
+      {"three bytes", "x\xE2\x82\xAC", 1, 3, U'\u20AC'},
+      {"four bytes", "\xF0\x9F\x98\x80", 0, 4, U'\U0001F600'},
+      {"past the end", "a", 1, 0, 0},
+      {"a stray continuation byte", "\x80", 0, 0, 0},
+      {"a cut sequence", "\xE2\x82", 0, 0, 0},
+      {"overlong two bytes", "\xC0\xAF", 0, 0, 0},
+      {"overlong three bytes", "\xE0\x80\xAF", 0, 0, 0},
+      {"a surrogate", "\xED\xA0\x80", 0, 0, 0},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    char32_t code = 0;
+    EXPECT_EQ(Utf8CharacterAt(c.text, c.at, code), c.length) << c.name;
+    if (c.length > 0) {
+      EXPECT_EQ(code, c.code) << c.name;
+    }
+  }
+}
+
 TEST(Utf16LeToUtf8, ConvertsAndRepairs) {
   struct Case {
     const char* name;
