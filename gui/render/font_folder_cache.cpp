@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "gui/render/cache_file.h"
 #include "platform/files.h"
 
 namespace nimbra {
@@ -67,13 +68,9 @@ std::string CacheText(const std::string& sources, const std::vector<std::string>
 // is still as it was.
 std::optional<std::vector<std::string>> ReadCache(const std::string& file,
                                                   const std::string& sources) {
-  std::string text;
-  try {
-    if (!FileExists(file)) return std::nullopt;
-    text = ReadTextFile(file);
-  } catch (...) {
-    return std::nullopt;
-  }
+  const std::optional<std::string> cached = ReadCacheFile(file);
+  if (!cached) return std::nullopt;
+  const std::string& text = *cached;
   const std::string head = sources + "folders\n";
   if (text.compare(0, head.size(), head) != 0) return std::nullopt;
   std::vector<std::string> folders;
@@ -91,16 +88,6 @@ std::optional<std::vector<std::string>> ReadCache(const std::string& file,
   return folders;
 }
 
-// Replaces the cache file as a whole (new file renamed over it); failures only cost the cache.
-void WriteCache(const std::string& file, const std::string& text) {
-  std::string temporary = file + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return;
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ::close(fd);
-  if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) ::unlink(temporary.c_str());
-}
-
 }  // namespace
 
 std::vector<std::string> CachedFontFolders(const std::string& cacheFolder,
@@ -110,7 +97,7 @@ std::vector<std::string> CachedFontFolders(const std::string& cacheFolder,
   const std::string sources = Sources();
   if (std::optional<std::vector<std::string>> folders = ReadCache(file, sources)) return *folders;
   std::vector<std::string> folders = ask();
-  WriteCache(file, CacheText(sources, folders));
+  WriteCacheFile(file, CacheText(sources, folders));
   return folders;
 }
 

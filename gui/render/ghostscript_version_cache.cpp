@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "gui/render/cache_file.h"
 #include "platform/files.h"
 
 namespace nimbra {
@@ -32,14 +33,10 @@ std::string CacheText(const std::string& identity, GhostscriptVersion version) {
   return identity + std::to_string(version.major) + "." + std::to_string(version.minor) + "\n";
 }
 
-std::optional<GhostscriptVersion> ReadCacheFile(const std::string& file, const std::string& identity) {
-  std::string text;
-  try {
-    if (!FileExists(file)) return std::nullopt;
-    text = ReadTextFile(file);
-  } catch (...) {
-    return std::nullopt;
-  }
+std::optional<GhostscriptVersion> ReadCachedVersion(const std::string& file, const std::string& identity) {
+  const std::optional<std::string> cached = ReadCacheFile(file);
+  if (!cached) return std::nullopt;
+  const std::string& text = *cached;
   if (text.size() <= identity.size() || text.compare(0, identity.size(), identity) != 0) {
     return std::nullopt;
   }
@@ -48,16 +45,6 @@ std::optional<GhostscriptVersion> ReadCacheFile(const std::string& file, const s
   if (version.major == 0 && version.minor == 0) return std::nullopt;
   if (CacheText(identity, version) != text) return std::nullopt;
   return version;
-}
-
-// Replaces the cache file as a whole (new file renamed over it); failures only cost the cache.
-void WriteCacheFile(const std::string& file, const std::string& text) {
-  std::string temporary = file + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return;
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ::close(fd);
-  if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) ::unlink(temporary.c_str());
 }
 
 }  // namespace
@@ -74,7 +61,7 @@ GhostscriptVersion CachedGhostscriptVersion(
   const std::string file =
       cacheFolder.empty() ? std::string() : cacheFolder + "/" + kGhostscriptVersionCacheName;
   std::optional<GhostscriptVersion> version;
-  if (!file.empty()) version = ReadCacheFile(file, *identity);
+  if (!file.empty()) version = ReadCachedVersion(file, *identity);
   if (!version) {
     version = ask(exePath);
     if (!file.empty() && (version->major != 0 || version->minor != 0)) {
