@@ -2,6 +2,7 @@
 // it always ends with exit code 0.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,9 @@ TEST(GuiProgram, MissingPostScriptFileEndsInTheErrorHandler) {
   const std::string log = test::ReadAll(sandbox.LogFile("abc"));
   EXPECT_TRUE(Contains(log, ": Command Line: ps=/nonexistent.ps sessionid=abc printer=P\r\n"))
       << log;
-  EXPECT_TRUE(Contains(log, ": Error handler. Error 1006: Unable to find postscript file "
-                            "'/nonexistent.ps'.\r\n"))
+  EXPECT_TRUE(Contains(log,
+                       ": Error handler. Error 1006: Unable to find postscript file "
+                       "'/nonexistent.ps'.\r\n"))
       << log;
 }
 
@@ -54,8 +56,7 @@ TEST(GuiProgram, ShellFormWithBlanksInAPathReadsOneValue) {
   Sandbox sandbox;
   ProgramResult r = test::RunGuiProgram(
       {"ps=" + sandbox.out + "/a b, c.ps", "sessionid=7", "printer=P"}, sandbox);
-  EXPECT_TRUE(Contains(r.stdErr, "Unable to find postscript file '" + sandbox.out +
-                                     "/a b, c.ps'."))
+  EXPECT_TRUE(Contains(r.stdErr, "Unable to find postscript file '" + sandbox.out + "/a b, c.ps'."))
       << r.stdErr;
 }
 
@@ -88,13 +89,32 @@ TEST(GuiProgram, ConvertsAJob) {
   Sandbox sandbox;
   const std::string pdf = sandbox.out + "/Test page.pdf";
   sandbox.WriteSettings({{"output", pdf}, {"showsettings", "never"}});
-  ProgramResult r = test::RunGuiProgram(
-      {"ps=" + std::string(NIMBRA_TEST_DATA) + "/testpage.ps", "sessionid=job", "doc=Test page",
-       "printer=Nimbra_Creator"},
-      sandbox);
+  ProgramResult r =
+      test::RunGuiProgram({"ps=" + std::string(NIMBRA_TEST_DATA) + "/testpage.ps", "sessionid=job",
+                           "doc=Test page", "printer=Nimbra_Creator"},
+                          sandbox);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.stdErr, "");
   EXPECT_EQ(test::PdfInfoField(pdf, "Pages"), "1");
+}
+
+// With a display named but no desktop module beside the program (a broken installation), gui
+// says so and does its work headless instead of failing.
+TEST(GuiProgram, WithoutItsDesktopModuleRunsHeadless) {
+  Sandbox sandbox;
+  const std::string program = sandbox.app + "/gui";
+  ASSERT_EQ(
+      std::system(("cp " + test::Quoted(test::GuiProgram()) + " " + test::Quoted(program)).c_str()),
+      0);
+  test::RunOptions options;
+  options.environment["QT_QPA_PLATFORM"] = "offscreen";
+  ProgramResult r =
+      test::RunProgramAndWait(program, {"msg=Line1", "icon=error"}, sandbox.root, options);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(Contains(r.stdErr, "gui: the desktop module cannot be loaded (")) << r.stdErr;
+  EXPECT_TRUE(Contains(r.stdErr, "nimbra-desktop.so")) << r.stdErr;
+  EXPECT_TRUE(Contains(r.stdErr, "; running without a display\nNimbra Creator [error]\nLine1\n"))
+      << r.stdErr;
 }
 
 }  // namespace
