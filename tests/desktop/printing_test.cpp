@@ -197,6 +197,20 @@ class DesktopEndToEndTest : public ::testing::Test {
     return window;
   }
 
+  // What the backend and gui wrote, for a failure message: every log in the user's work area
+  // and CUPS's error log.
+  std::string Diagnostics() const {
+    std::string text;
+    const std::string area = registry_.WorkArea(user_->Account().uid);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(area, error)) {
+      const std::string name = entry.path().filename();
+      text += "--- " + name + "\n";
+      if (name.ends_with(".log")) text += ReadAll(entry.path());
+    }
+    return text + "--- CUPS\n" + cups_->ErrorLog();
+  }
+
   bool GuiRunning() const {
     return Shell("pgrep -u " + std::to_string(user_->Account().uid) + " -x gui >/dev/null") == 0;
   }
@@ -219,7 +233,7 @@ TEST_F(DesktopEndToEndTest, SaveAsOverwriteQuestionAndTheFinishedNotification) {
   std::string window;
   ASSERT_TRUE(
       WaitUntil([&] { return !(window = WindowNamed("Save PDF Document As")).empty(); }, 120))
-      << cups_->ErrorLog();
+      << Diagnostics();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // drawn
   EXPECT_TRUE(Screenshot(window, "save-as.png"));
 
@@ -259,7 +273,7 @@ TEST_F(DesktopEndToEndTest, AFailedJobShowsItsMessageBox) {
   ASSERT_GT(cups_->Print(u.name, "failing", scratch_ / "three.pdf"), 0);
   std::string box;
   ASSERT_TRUE(WaitUntil([&] { return !(box = WindowNamed("Nimbra Creator")).empty(); }, 120))
-      << cups_->ErrorLog();
+      << Diagnostics();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_TRUE(Screenshot(box, "failed-job.png"));
   ASSERT_EQ(Shell(X("xdotool windowfocus --sync " + box + " key Return")), 0);
@@ -277,7 +291,7 @@ TEST_F(DesktopEndToEndTest, SettingsDialogChangesTitleAndWatermarkOfTheJob) {
       "watermarkrotation=0\r\nwatermarkfontsize=48\r\nwatermarkcolor=#C00000\r\n");
   ASSERT_GT(cups_->Print(u.name, "desk", scratch_ / "three.pdf"), 0);
   const std::string window = WaitForWindow("Nimbra_Creator - Create PDF", 120);
-  ASSERT_FALSE(window.empty()) << cups_->ErrorLog();
+  ASSERT_FALSE(window.empty()) << Diagnostics();
   ShootEveryPage(window, "job-settings", kJobPages);
 
   // Document page: the first control is the author, the title comes next.
@@ -290,7 +304,7 @@ TEST_F(DesktopEndToEndTest, SettingsDialogChangesTitleAndWatermarkOfTheJob) {
   Keys(window, "Return");  // Save, the default button
 
   const std::string pdf = u.home + "/out/desk.pdf";
-  ASSERT_TRUE(WaitUntil([&] { return PdfPages(pdf) == 3; }, 120)) << cups_->ErrorLog();
+  ASSERT_TRUE(WaitUntil([&] { return PdfPages(pdf) == 3; }, 120)) << Diagnostics();
   EXPECT_EQ(PdfTitle(pdf), "Typed in the dialog");
   const std::string text = ShellOutput("pdftotext " + Q(pdf) + " - 2>/dev/null");
   EXPECT_NE(text.find("SECRET MARK"), std::string::npos) << text;
@@ -302,7 +316,7 @@ TEST_F(DesktopEndToEndTest, CancelledSettingsDialogMakesNoPdfAndNoStatusFile) {
   WriteSettings("showsettings=always\r\nshowsaveas=never\r\n");
   ASSERT_GT(cups_->Print(u.name, "desk", scratch_ / "three.pdf"), 0);
   const std::string window = WaitForWindow("Nimbra_Creator - Create PDF", 120);
-  ASSERT_FALSE(window.empty()) << cups_->ErrorLog();
+  ASSERT_FALSE(window.empty()) << Diagnostics();
   Keys(window, "Escape");
   ASSERT_TRUE(WaitUntil([&] { return !GuiRunning(); }, 30));
   EXPECT_FALSE(Exists(u.home + "/out/desk.pdf"));
