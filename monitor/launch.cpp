@@ -142,6 +142,14 @@ bool RunProcessAsUser(const CommandLine& commandLine, long waitMs) {
   // anything in: gui runs headless and learns whom it delivers for and where.
   const std::optional<RemoteDelivery> remote = root ? ClientRemoteDelivery() : std::nullopt;
   std::vector<std::string> environment = UserEnvironmentBlock(user, /*withSession=*/!remote);
+  // Which display gui is given decides whether its windows can appear: worth a line when they
+  // do not.
+  const std::optional<std::string> display = EnvironmentValue(environment, "DISPLAY");
+  const std::optional<std::string> wayland = EnvironmentValue(environment, "WAYLAND_DISPLAY");
+  DebugLog(kRunCategory, "Session display",
+           display || wayland ? (display ? "DISPLAY=" + *display + " " : std::string()) +
+                                    (wayland ? "WAYLAND_DISPLAY=" + *wayland : std::string())
+                              : std::string("none"));
   if (remote) {
     environment.push_back(std::string(kRemoteUserVariable) + "=" + remote->userName);
     environment.push_back(std::string(kRemoteFolderVariable) + "=" + remote->folder);
