@@ -108,12 +108,7 @@ class DesktopEndToEndTest : public ::testing::Test {
       if (!Exists(tool)) GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
     }
     ASSERT_TRUE(Exists(kGui) && Exists(kService));
-    ::mkdir((scratch_ / "app").c_str(), 0755);
-    // gui and its desktop module, as the installation puts them side by side.
-    ASSERT_EQ(Shell("cp " + Q(kGui) + " " +
-                    Q(std::string(NIMBRA_BINARY_DIR) + "/gui/ui/nimbra-desktop.so") + " " +
-                    Q(scratch_ / "app")),
-              0);
+    ASSERT_TRUE(InstallGui(scratch_ / "app"));
     registry_.SetPorts({"TVPDF29"});
     registry_.SetAppFolder(scratch_ / "app");
     ::chmod((scratch_ / "registry.reg").c_str(), 0644);

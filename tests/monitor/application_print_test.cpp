@@ -83,11 +83,7 @@ class ApplicationPrintTest : public ::testing::Test {
     if (!Exists("/usr/sbin/cupsd")) GTEST_SKIP() << "cupsd is not installed";
     ASSERT_TRUE(Exists(kGui)) << kGui;
     ASSERT_TRUE(Exists(kMakePdfs)) << kMakePdfs;
-    ::mkdir((scratch_ / "app").c_str(), 0755);
-    ASSERT_EQ(Shell("cp " + Quote(kGui) + " " +
-                    Quote(std::string(NIMBRA_BINARY_DIR) + "/gui/ui/nimbra-desktop.so") + " " +
-                    Quote(scratch_ / "app")),
-              0);
+    ASSERT_TRUE(InstallGui(scratch_ / "app"));
     registry_.SetPorts({"TVPDF29"});
     registry_.SetAppFolder(scratch_ / "app");
     ::chmod((scratch_ / "registry.reg").c_str(), 0644);

@@ -33,10 +33,7 @@ class CupsEndToEndTest : public ::testing::Test {
     if (!Exists("/usr/sbin/cupsd")) GTEST_SKIP() << "cupsd is not installed";
     if (!Exists(kGui)) GTEST_SKIP() << "the converter gui has not been built (" << kGui << ")";
     // gui is copied into an application folder every test user can enter, wherever the build is.
-    ::mkdir((scratch_ / "app").c_str(), 0755);
-    ASSERT_EQ(Shell("cp '" + kGui + "' '" + std::string(NIMBRA_BINARY_DIR) +
-                    "/gui/ui/nimbra-desktop.so' '" + scratch_ / "app" + "'"),
-              0);
+    ASSERT_TRUE(InstallGui(scratch_ / "app"));
     registry_.SetPorts({"TVPDF29"});
     registry_.SetAppFolder(scratch_ / "app");
     ::chmod((scratch_ / "registry.reg").c_str(), 0644);

@@ -54,10 +54,7 @@ class SharedQueueTest : public ::testing::Test {
     if (!Exists("/usr/sbin/cupsd")) GTEST_SKIP() << "cupsd is not installed";
     if (!Exists(kGui)) GTEST_SKIP() << "the converter gui has not been built (" << kGui << ")";
     ASSERT_TRUE(service_.Ok());
-    ::mkdir((scratch_ / "app").c_str(), 0755);
-    ASSERT_EQ(Shell("cp '" + kGui + "' '" + std::string(NIMBRA_BINARY_DIR) +
-                    "/gui/ui/nimbra-desktop.so' '" + scratch_ / "app" + "'"),
-              0);
+    ASSERT_TRUE(InstallGui(scratch_ / "app"));
     registry_.SetPorts({"TVPDF29"});
     registry_.SetAppFolder(scratch_ / "app");
     // As the installation makes it: the service account's folder, closed to other users.
