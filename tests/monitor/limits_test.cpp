@@ -213,11 +213,21 @@ TEST_F(RemoteFloodTest, FloodEndsDeliveredOrHeldWithItsCauseAndLocalJobsStillPri
   // Two PDFs fill a's share; the third is held for the user's folder.
   ExpectDelivered(a, "One", Send(a, "One"));
   ExpectDelivered(a, "Two", Send(a, "Two"));
-  ExpectHeld(Send(a, "Three"), "registry value RemoteUserFolderMB");
+  const int three = Send(a, "Three");
+  ExpectHeld(three, "registry value RemoteUserFolderMB");
   // About 1.5 MB are left, more than the 1 MB kept free, but less than b's PDF needs: the
   // delivery fails, and the job is held with the cause instead of ending as completed.
-  ExpectHeld(Send(b, "Big"), "was not delivered");
+  const int big = Send(b, "Big");
+  ExpectHeld(big, "was not delivered");
   EXPECT_FALSE(Exists(remote_ + "/" + b + "/Big.pdf"));
+  // Held remote jobs do not pile up: with one kept, the next run of the backend cancels the
+  // older of the two, and the new job is held in its turn.
+  SetLimit("MaxHeldRemoteJobs", "1");
+  const int four = Send(a, "Four");
+  ExpectHeld(four, "registry value RemoteUserFolderMB");
+  EXPECT_FALSE(cups_->Held(three));
+  EXPECT_TRUE(cups_->CompletedOn("Nimbra_Creator", three));  // listed among the ended jobs
+  EXPECT_TRUE(cups_->Held(big));
   // The local queue is not in the remote folder's way.
   TestUser local("lim-l");
   ASSERT_TRUE(local.Ok());
