@@ -41,8 +41,8 @@ class BackendTest : public ::testing::Test {
     const std::string auth = authUid_.empty() ? "" : "AUTH_UID=" + authUid_ + " ";
     const std::string command = "cd / && env " + auth + "DEVICE_URI='" + uri +
                                 "' PRINTER=Nimbra_Creator '" + kBackend + "' " + arguments +
-                                " < '" + scratch_ / "in" + "' > '" + scratch_ / "out" +
-                                "' 2> '" + scratch_ / "err" + "'";
+                                " < '" + scratch_ / "in" + "' > '" + scratch_ / "out" + "' 2> '" +
+                                scratch_ / "err" + "'";
     BackendRun run;
     run.exitCode = Shell(command);
     run.out = ReadAll(scratch_ / "out");
@@ -136,10 +136,10 @@ TEST_F(BackendJobTest, CancelledJobLeavesNoSpoolFileAndHandsNothingOn) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // The backend reads its job from a pipe that the test keeps open, as CUPS's filters do.
   Shell("sh -c 'cd / && env AUTH_UID=" + authUid_ +
-        " DEVICE_URI=tvpdf29:/TVPDF29 PRINTER=Nimbra_Creator \"" + kBackend +
-        "\" 9 " + user_.Account().name + " doc 1 \"\" < \"" + fifo + "\" 2> \"" +
-        scratch_ / "err" + "\" & echo $! > \"" + scratch_ / "pid" + "\"; wait $!; echo $? > \"" +
-        scratch_ / "rc" + "\"' &");
+        " DEVICE_URI=tvpdf29:/TVPDF29 PRINTER=Nimbra_Creator \"" + kBackend + "\" 9 " +
+        user_.Account().name + " doc 1 \"\" < \"" + fifo + "\" 2> \"" + scratch_ / "err" +
+        "\" & echo $! > \"" + scratch_ / "pid" + "\"; wait $!; echo $? > \"" + scratch_ / "rc" +
+        "\"' &");
   int writer = ::open(fifo.c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(::write(writer, "%!PS\n", 5), 5);
