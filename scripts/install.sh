@@ -9,7 +9,7 @@
 #     on PATH as nimbra-creator-config), the C interface libnimbra-objects with its header and
 #     pkg-config file, the Python module nimbra_creator, the menu entry
 #     nimbra-creator-options.desktop with the icon nimbra-creator.svg into the shared data
-#     folder (<prefix>/share), the queue's filter nimbra-pdftops into CUPS's filter folder and
+#     folder (<prefix>/share), the queue's filters nimbra-pdf and nimbra-pdftops into CUPS's filter folder and
 #     its printer description nimbra-creator.ppd into the application folder, and the registry
 #     file when there is none;
 #   - the registry values AppFolder and the port "1" = "TVPDF29" are (re)written, and the
@@ -107,8 +107,10 @@ command -v gtk-update-icon-cache >/dev/null 2>&1 &&
 
 chown root:root "$backend_dir/tvpdf29"
 chmod 0700 "$backend_dir/tvpdf29"
-chown root:root "$filter_dir/nimbra-pdftops"
-chmod 0755 "$filter_dir/nimbra-pdftops"
+for filter in nimbra-pdf nimbra-pdftops; do
+  chown root:root "$filter_dir/$filter"
+  chmod 0755 "$filter_dir/$filter"
+done
 
 # The work areas: root's folder, searchable but neither writable nor listable by others.
 spool=/var/spool/nimbra-creator

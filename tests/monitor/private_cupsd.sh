@@ -61,15 +61,16 @@ start|client)
   mkdir -p "$dir/bin/filter"
   chmod 0755 "$dir/bin/filter"
   for filter in /usr/lib/cups/filter/*; do ln -sfn "$filter" "$dir/bin/filter/"; done
-  rm -f "$dir/bin/filter/nimbra-pdftops"
+  rm -f "$dir/bin/filter/nimbra-pdftops" "$dir/bin/filter/nimbra-pdf"
   if [ "$cmd" = client ]; then
     # A client sends its jobs on with the system's network backends.
     for b in ipp ipps http https; do
       [ -e "/usr/lib/cups/backend/$b" ] && ln -sfn "/usr/lib/cups/backend/$b" "$dir/bin/backend/"
     done
   else
-    install -o root -g root -m 0755 "$top/data/cups/nimbra-pdftops" \
-      "$dir/bin/filter/nimbra-pdftops"
+    for filter in nimbra-pdf nimbra-pdftops; do
+      install -o root -g root -m 0755 "$top/data/cups/$filter" "$dir/bin/filter/$filter"
+    done
     # CUPS runs a backend as root only when it is owned by root with no access for others.
     install -o root -g root -m 0700 "$backend" "$dir/bin/backend/tvpdf29"
     # A simple backend that only copies the job to a file (for comparisons).

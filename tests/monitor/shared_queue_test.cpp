@@ -238,10 +238,11 @@ TEST_F(SharedQueueTest, PdfPostScriptAndRasterFromClientsAllLand) {
     const std::string text = ShellOutput("pdftotext '" + pdf + "' - 2>/dev/null");
     EXPECT_EQ(text.find("Page 2") != std::string::npos, c.textKept) << text;
   }
-  // The PDF a driverless client sends keeps its fonts as fonts.
+  // The PDF a driverless client sends keeps its fonts as fonts: it is rendered as PDF, so its
+  // Helvetica stays the source's (a standard font, not embedded there either).
   const std::string fonts =
       ShellOutput("pdffonts '" + RemotePdf(ghost, "Sent as PDF") + "' 2>/dev/null");
-  EXPECT_NE(fonts.find("Type 1C"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("Helvetica "), std::string::npos) << fonts;
   EXPECT_EQ(fonts.find("Type 3"), std::string::npos) << fonts;
 }
 
