@@ -1,0 +1,44 @@
+#pragma once
+// A compiled regular expression of script code (the language's pattern syntax: ECMAScript-like,
+// with \xhh and \uhhhh) and its matcher. Matching backtracks on the heap, never on the stack, and
+// stops at fixed limits of work and memory: a pattern that would backtrack without end, or a
+// text too long for it, raises a run-time error instead of exhausting the process.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace nimbra::script {
+
+struct PatternMatch {
+  std::size_t begin = 0;  // in characters
+  std::size_t end = 0;
+  // Each group's [begin, end), or nullopt when the group took no part in the match.
+  std::vector<std::optional<std::pair<std::size_t, std::size_t>>> groups;
+};
+
+class PatternMatcher {
+ public:
+  // 5017 "Syntax error in regular expression" when `pattern` is not a valid pattern.
+  PatternMatcher(std::u32string_view pattern, bool ignoreCase, bool multiline);
+  ~PatternMatcher();
+  PatternMatcher(const PatternMatcher&) = delete;
+  PatternMatcher& operator=(const PatternMatcher&) = delete;
+
+  // The first match that starts at or after `start`; nullopt when there is none. Raises 28
+  // "Out of stack space" when the match needs more work or memory than the limits allow.
+  std::optional<PatternMatch> Find(std::u32string_view subject, std::size_t start) const;
+
+  // Every match from the start, each search going on after the previous match (one character
+  // further after an empty one); only the first unless `all`.
+  std::vector<PatternMatch> FindAll(std::u32string_view subject, bool all) const;
+
+ private:
+  struct Compiled;
+  std::unique_ptr<Compiled> compiled_;
+};
+
+}  // namespace nimbra::script
