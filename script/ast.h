@@ -23,12 +23,13 @@ struct Expr {
   enum class Kind {
     kLiteral,  // value
     kName,     // name, key
-    kMember,   // object.name (object may be null inside With: not supported)
+    kMember,   // object.name (object is null for ".name" inside With: the With's object)
     kApply,    // target(args): a call, an array index or a default member
     kParen,    // (inner): passes a variable by value
     kUnary,    // unaryOp a
     kBinary,   // a binaryOp b
     kNew,      // New name
+    kMissing,  // an omitted argument: f(1, , 3)
   };
   Kind kind = Kind::kLiteral;
   Variant value;
@@ -88,6 +89,7 @@ struct Stmt {
     kWhile,      // a (condition), body
     kExit,       // exitWhat
     kOnError,    // resumeNext
+    kWith,       // a (the object), body
   };
   enum class ExitWhat { kFor, kDo, kFunction, kSub };
 

@@ -29,6 +29,7 @@ std::string CompileErrorText(long number) {
     case compile::kUnterminatedString: return "Unterminated string constant";
     case compile::kInvalidExit: return "Invalid 'exit' statement";
     case compile::kNameRedefined: return "Name redefined";
+    case compile::kParenthesesAroundSubArguments: return "Cannot use parentheses when calling a Sub";
     case compile::kExpectedLiteral: return "Expected literal constant";
     case compile::kExpectedIn: return "Expected 'In'";
     case compile::kUnexpectedNext: return "Unexpected 'Next'";

@@ -31,6 +31,7 @@ inline constexpr long kInvalidCharacter = 1032;
 inline constexpr long kUnterminatedString = 1033;
 inline constexpr long kInvalidExit = 1039;
 inline constexpr long kNameRedefined = 1041;
+inline constexpr long kParenthesesAroundSubArguments = 1044;
 inline constexpr long kExpectedLiteral = 1045;
 inline constexpr long kExpectedIn = 1046;
 inline constexpr long kUnexpectedNext = 1055;

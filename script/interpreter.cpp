@@ -56,7 +56,7 @@ Expr NameExpr(const std::string& name, const std::string& key) {
 }
 
 // The written name of the expression a member is reached on ("d" in d.Count), or "".
-std::string NameOf(const Expr& e) { return e.kind == Expr::Kind::kName ? e.name : std::string(); }
+std::string NameOf(const Expr* e) { return e && e->kind == Expr::Kind::kName ? e->name : std::string(); }
 
 }  // namespace
 
@@ -203,12 +203,15 @@ Interpreter::Flow Interpreter::Run(const Stmt& s) {
       switch (s.exitWhat) {
         case Stmt::ExitWhat::kFor: return Flow::kExitFor;
         case Stmt::ExitWhat::kDo: return Flow::kExitDo;
-        default: return Flow::kExitProcedure;
+        default:
+          err_->Clear();  // leaving a procedure by Exit clears Err, as the language does
+          return Flow::kExitProcedure;
       }
     case Stmt::Kind::kOnError:
       frame_->resumeNext = s.resumeNext;
       err_->Clear();
       return Flow::kNormal;
+    case Stmt::Kind::kWith: return RunWith(s);
   }
   return Flow::kNormal;
 }
@@ -306,6 +309,21 @@ Interpreter::Flow Interpreter::RunDo(const Stmt& s) {
   return Flow::kNormal;
 }
 
+Interpreter::Flow Interpreter::RunWith(const Stmt& s) {
+  withObjects_.push_back(Evaluate(*s.a));
+  struct Pop {
+    std::vector<Variant>& objects;
+    ~Pop() { objects.pop_back(); }
+  } pop{withObjects_};
+  return RunBlock(s.body);
+}
+
+Variant Interpreter::ObjectOfMember(const Expr& member) {
+  if (member.a) return Evaluate(*member.a);
+  if (withObjects_.empty()) throw RuntimeError(err::kObjectRequired);
+  return withObjects_.back();
+}
+
 void Interpreter::RunDim(const Stmt& s) {
   for (const DimItem& item : s.items) {
     auto& slot = frame_->locals[item.key];
@@ -375,7 +393,7 @@ void Interpreter::Assign(const Expr& target, Variant value, bool isSet) {
     }
     case Expr::Kind::kMember: {
       std::vector<Variant> args{std::move(value)};
-      ObjectOf(Evaluate(*target.a), NameOf(*target.a))->Invoke(target.name, put, args);
+      ObjectOf(ObjectOfMember(target), NameOf(target.a.get()))->Invoke(target.name, put, args);
       return;
     }
     case Expr::Kind::kApply: {
@@ -383,7 +401,7 @@ void Interpreter::Assign(const Expr& target, Variant value, bool isSet) {
       std::vector<Variant> args = EvaluateArguments(target.args);
       if (inner.kind == Expr::Kind::kMember) {
         args.push_back(std::move(value));
-        ObjectOf(Evaluate(*inner.a), NameOf(*inner.a))->Invoke(inner.name, put, args);
+        ObjectOf(ObjectOfMember(inner), NameOf(inner.a.get()))->Invoke(inner.name, put, args);
         return;
       }
       Variant container;
@@ -422,7 +440,7 @@ Variant Interpreter::Evaluate(const Expr& e) {
     case Expr::Kind::kName: return EvaluateName(e);
     case Expr::Kind::kMember: {
       std::vector<Variant> none;
-      return ObjectOf(Evaluate(*e.a), NameOf(*e.a))->Invoke(e.name, InvokeKind::kCall, none);
+      return ObjectOf(ObjectOfMember(e), NameOf(e.a.get()))->Invoke(e.name, InvokeKind::kCall, none);
     }
     case Expr::Kind::kApply: return EvaluateApply(e);
     case Expr::Kind::kParen: return Evaluate(*e.a);
@@ -432,6 +450,7 @@ Variant Interpreter::Evaluate(const Expr& e) {
       return ApplyBinary(e.binaryOp, a, Evaluate(*e.b));
     }
     case Expr::Kind::kNew: return CreateNew(e);
+    case Expr::Kind::kMissing: return {};
   }
   return {};
 }
@@ -464,9 +483,9 @@ Variant Interpreter::EvaluateApply(const Expr& e) {
     throw RuntimeError(err::kTypeMismatch, Quoted(target.name));
   }
   if (target.kind == Expr::Kind::kMember) {
-    const Variant object = Evaluate(*target.a);
+    const Variant object = ObjectOfMember(target);
     std::vector<Variant> args = EvaluateArguments(e.args);
-    Variant result = ObjectOf(object, NameOf(*target.a))->Invoke(target.name, InvokeKind::kCall, args);
+    Variant result = ObjectOf(object, NameOf(target.a.get()))->Invoke(target.name, InvokeKind::kCall, args);
     // A member with in/out arguments writes its results back into the variables passed.
     for (std::size_t i = 0; i < e.args.size() && i < args.size(); ++i) {
       const Expr& arg = *e.args[i];
@@ -539,6 +558,9 @@ Variant Interpreter::CallBuiltin(const Expr& name, const std::vector<ExprPtr>& a
     throw RuntimeError(err::kWrongArgumentCount, Quoted(name.name));
   }
   std::vector<Variant> values = EvaluateArguments(args);
+  std::vector<bool> omitted(args.size(), false);
+  for (std::size_t i = 0; i < args.size(); ++i) omitted[i] = args[i]->kind == Expr::Kind::kMissing;
+  OmittedArguments scope(omitted);
   return builtin->function(values);
 }
 

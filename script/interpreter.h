@@ -82,12 +82,15 @@ class Interpreter {
   Flow RunFor(const Stmt& stmt);
   Flow RunForEach(const Stmt& stmt);
   Flow RunDo(const Stmt& stmt);
+  Flow RunWith(const Stmt& stmt);
   void RunDim(const Stmt& stmt);
   void RunReDim(const Stmt& stmt);
   void NoteLocation(long line, long column);
 
   Variant Evaluate(const Expr& e);
   Variant EvaluateName(const Expr& e);
+  // The object a member expression is reached on: its left side, or the With block's object.
+  Variant ObjectOfMember(const Expr& member);
   Variant EvaluateApply(const Expr& e);
   std::vector<Variant> EvaluateArguments(const std::vector<ExprPtr>& args);
   Variant CallProcedure(const Procedure& procedure, const std::vector<ExprPtr>& args);
@@ -110,6 +113,7 @@ class Interpreter {
   Frame global_;
   Frame* frame_ = &global_;
   int callDepth_ = 0;
+  std::vector<Variant> withObjects_;  // of the With blocks being run, innermost last
   unsigned long steps_ = 0;
   std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
   ErrorLocation location_;

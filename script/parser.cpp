@@ -137,7 +137,10 @@ class Parser {
   StmtPtr Statement(bool topLevel) {
     const Token& t = Peek();
     if (t.kind != TokenKind::kName) {
-      if (t.kind == TokenKind::kOperator && t.text == ".") Fail(compile::kSyntaxError);  // With
+      if (t.kind == TokenKind::kOperator && t.text == ".") {
+        if (withDepth_ == 0) Fail(compile::kSyntaxError);  // ".name" outside With
+        return AssignmentOrCall();
+      }
       Fail(compile::kExpectedStatement);
     }
     const std::string& k = t.key;
@@ -169,6 +172,7 @@ class Parser {
     if (k == "while") return While();
     if (k == "exit") return Exit();
     if (k == "on") return OnError();
+    if (k == "with") return With();
     if (k == "option") {
       ++i_;
       if (!AtKeyword("explicit")) Fail(compile::kSyntaxError);
@@ -177,7 +181,7 @@ class Parser {
       return nullptr;
     }
     if (k == "next") Fail(compile::kUnexpectedNext);
-    if (ReservedWords().count(k)) Fail(k == "class" || k == "with" ? compile::kSyntaxError : compile::kExpectedStatement);
+    if (ReservedWords().count(k)) Fail(k == "class" ? compile::kSyntaxError : compile::kExpectedStatement);
     return AssignmentOrCall();
   }
 
@@ -263,8 +267,12 @@ class Parser {
   // token index where an argument list is not taken (it then belongs to a call without
   // parentheses). `lastNameEnd` receives the index after the chain's last name.
   ExprPtr Chain(std::size_t stopAt, std::size_t& lastNameEnd) {
-    const Token& first = Identifier();
-    ExprPtr e = NameExpr(first);
+    ExprPtr e;
+    if (AtOperator(".") && withDepth_ > 0) {
+      e = WithMember();
+    } else {
+      e = NameExpr(Identifier());
+    }
     lastNameEnd = i_;
     for (;;) {
       if (AtOperator(".") && !Peek().spaceBefore) {
@@ -299,6 +307,12 @@ class Parser {
     }
     auto s = NewStmt(Stmt::Kind::kCall, at);
     if (AtStatementEnd()) {
+      // "Name(a, b)" as a statement would be a Sub called with parentheses: refused, as the
+      // language does (Call Name(a, b) or Name a, b is meant).
+      if (target->kind == Expr::Kind::kApply && target->args.size() > 1 &&
+          (target->a->kind == Expr::Kind::kName || target->a->kind == Expr::Kind::kMember)) {
+        throw CompileError(compile::kParenthesesAroundSubArguments, at.line, at.column);
+      }
       // "Name(x)" as a statement passes x by value: the parentheses make it an expression.
       if (target->kind == Expr::Kind::kApply && target->args.size() == 1 &&
           target->args[0]->kind == Expr::Kind::kName) {
@@ -318,7 +332,7 @@ class Parser {
     auto apply = NewExpr(Expr::Kind::kApply, at);
     apply->a = std::move(callee);
     do {
-      apply->args.push_back(Expression());
+      apply->args.push_back(AtOperator(",") || AtStatementEnd() ? Missing() : Expression());
     } while (AtOperator(",") && (++i_, true));
     s->target = std::move(apply);
     return s;
@@ -552,6 +566,35 @@ class Parser {
     return s;
   }
 
+  StmtPtr With() {
+    const Token& at = Next();
+    auto s = NewStmt(Stmt::Kind::kWith, at);
+    s->a = Expression();
+    ExpectStatementEnd();
+    const int saved = singleLine_;
+    singleLine_ = 0;
+    ++withDepth_;
+    s->body = BlockUntil({"end"}, compile::kExpectedEnd);
+    --withDepth_;
+    singleLine_ = saved;
+    ExpectKeyword("end", compile::kExpectedEnd);
+    ExpectKeyword("with", compile::kSyntaxError);
+    return s;
+  }
+
+  // ".name" inside a With block: a member of the block's object.
+  ExprPtr WithMember() {
+    ++i_;
+    if (!At(TokenKind::kName)) Fail(compile::kExpectedIdentifier);
+    const Token& member = Next();
+    auto m = NewExpr(Expr::Kind::kMember, member);
+    m->name = member.text;
+    m->key = member.key;
+    return m;
+  }
+
+  ExprPtr Missing() { return NewExpr(Expr::Kind::kMissing, Peek()); }
+
   StmtPtr OnError() {
     const Token& at = Next();
     auto s = NewStmt(Stmt::Kind::kOnError, at);
@@ -749,7 +792,7 @@ class Parser {
     e->a = std::move(target);
     if (!AtOperator(")")) {
       do {
-        e->args.push_back(Expression());
+        e->args.push_back(AtOperator(",") || AtOperator(")") ? Missing() : Expression());
       } while (AtOperator(",") && (++i_, true));
     }
     ExpectOperator(")", compile::kExpectedCloseParen);
@@ -784,6 +827,7 @@ class Parser {
       e->value = t.value;
       return e;
     }
+    if (t.kind == TokenKind::kOperator && t.text == "." && withDepth_ > 0) return WithMember();
     if (t.kind == TokenKind::kOperator && t.text == "(") {
       Nesting nesting(*this);
       ++i_;
@@ -827,6 +871,7 @@ class Parser {
   int forDepth_ = 0;
   int doDepth_ = 0;
   int singleLine_ = 0;
+  int withDepth_ = 0;
 };
 
 }  // namespace

@@ -115,6 +115,11 @@ TEST(ScriptErrors, CompileErrorsGiveNumberLinePositionAndSource) {
       {"Select Case x\n  y = 1\nEnd Select", 1021, "Expected 'Case'", 2, 2, "  y = 1"},
       {"Sub S\n  Function G\n  End Function\nEnd Sub", 1002, "Syntax error", 2, 2, "  Function G"},
       {"x = #not a date#", 1002, "Syntax error", 1, 4, "x = #not a date#"},
+      {"Sub Log2(a, b)\nEnd Sub\nLog2(\"x\", \"y\")", 1044, "Cannot use parentheses when calling a Sub", 3, 0,
+       "Log2(\"x\", \"y\")"},
+      {"Set d = Nothing\nd.Add(1, 2)", 1044, "Cannot use parentheses when calling a Sub", 2, 0, "d.Add(1, 2)"},
+      {"x = .Count", 1023, "Expected expression", 1, 4, "x = .Count"},
+      {"With x\n  .a = 1\n", 1014, "Expected 'End'", 3, 0, ""},
       {"Class C\nEnd Class", 1002, "Syntax error", 1, 0, "Class C"},
       {"Dim = 3", 1010, "Expected identifier", 1, 4, "Dim = 3"},
   };

@@ -86,12 +86,71 @@ const Case kCases[] = {
     {"crlf line ends", "x = 1\r\ny = 2\r\n", "x + y", "3"},
 };
 
-TEST(ScriptStatements, EachStatementGivesItsResult) {
-  for (const Case& c : kCases) {
+template <std::size_t N>
+void ExpectResults(const Case (&cases)[N]) {
+  for (const Case& c : cases) {
     const test::ScriptOutcome outcome = test::RunScript(c.code, c.expression);
     EXPECT_TRUE(outcome.ok && outcome.value == c.expected)
         << c.name << ": expected \"" << c.expected << "\", got " << test::Describe(outcome);
   }
+}
+
+TEST(ScriptStatements, EachStatementGivesItsResult) { ExpectResults(kCases); }
+
+TEST(ScriptStatements, WithBlocks) {
+  static const Case kWith[] = {
+      {"properties and methods of the object",
+       "Set re = New RegExp\nWith re\n  .Pattern = \"o+\"\n  .Global = True\n  r = .Replace(\"foo boo\", \"0\")\nEnd With",
+       "r & re.Pattern", "f0 b0o+"},
+      {"nested blocks reach the innermost object",
+       "Set a = CreateObject(\"Scripting.Dictionary\")\nSet b = CreateObject(\"Scripting.Dictionary\")\n"
+       "With a\n  .Add \"k\", 1\n  With b\n    .Add \"k\", 2\n    .Add \"j\", 3\n  End With\n  .Item(\"k\") = .Item(\"k\") + 10\nEnd With",
+       "a.Count & a(\"k\") & b.Count & b(\"k\")", "11122"},
+      {"the object is taken once",
+       "Dim n\nFunction Make()\n  n = n + 1\n  Set Make = CreateObject(\"Scripting.Dictionary\")\nEnd Function\n"
+       "With Make()\n  .Add 1, 1\n  .Add 2, 2\n  c = .Count\nEnd With",
+       "c & n", "21"},
+      {"calls and expressions inside",
+       "Function Twice(x)\n  Twice = x * 2\nEnd Function\nSet d = CreateObject(\"Scripting.Dictionary\")\n"
+       "With d\n  .Add \"a\", Twice(4)\n  If .Exists(\"a\") Then r = Twice(.Item(\"a\")) & \"/\" & .Count\nEnd With",
+       "r", "16/1"},
+      {"a with block inside a procedure",
+       "Function Clean(t)\n  With New RegExp\n    .Pattern = \"\\s+\"\n    .Global = True\n    Clean = .Replace(t, \" \")\n  End With\nEnd Function",
+       "Clean(\"a   b  c\")", "a b c"},
+      {"exit leaves the block",
+       "Function F()\n  With CreateObject(\"Scripting.Dictionary\")\n    F = .Count\n    Exit Function\n  End With\nEnd Function",
+       "F() & F()", "00"},
+  };
+  ExpectResults(kWith);
+}
+
+TEST(ScriptStatements, OmittedArguments) {
+  static const Case kOmitted[] = {
+      {"format without a leading zero", "", "FormatNumber(0.5, 2, 0)", ".50"},
+      {"format with the middle left out", "", "FormatNumber(-1234.5, 1, , -1, 0)", "(1234.5)"},
+      {"grouping off, the rest as usual", "", "FormatNumber(1234.5, 2, , , False)", "1234.50"},
+      {"replace comparing text", "", "Replace(\"aAa\", \"a\", \"x\", , , vbTextCompare)", "xxx"},
+      {"replace with a count only", "", "Replace(\"aaa\", \"a\", \"x\", , 2)", "xxa"},
+      {"instr left out compare", "", "InStrRev(\"abcabc\", \"b\", , vbBinaryCompare)", "5"},
+      {"a sub called with a gap", "Dim r\nSub S(a, b, c)\n  r = IsEmpty(b) & a & c\nEnd Sub\nS 1, , 3", "r", "True13"},
+  };
+  ExpectResults(kOmitted);
+}
+
+TEST(ScriptStatements, LeavingAProcedureClearsErr) {
+  static const Case kExit[] = {
+      {"exit function",
+       "Function Safe()\n  On Error Resume Next\n  x = 1 / 0\n  Safe = Err.Number\n  Exit Function\nEnd Function\n"
+       "On Error Resume Next\nv = Safe()\nafter = Err.Number",
+       "v & \"/\" & after", "11/0"},
+      {"exit sub",
+       "Sub Safe()\n  On Error Resume Next\n  x = CInt(\"a\")\n  Exit Sub\nEnd Sub\nOn Error Resume Next\nSafe\nafter = Err.Number",
+       "after", "0"},
+      {"exit for keeps err",
+       "On Error Resume Next\nFor i = 1 To 2\n  x = 1 / 0\n  Exit For\nNext\nafter = Err.Number",
+       "after", "11"},
+  };
+  ExpectResults(kExit);
 }
 
 }  // namespace
