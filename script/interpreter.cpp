@@ -1,6 +1,7 @@
 #include "script/interpreter.h"
 
 #include "script/builtins.h"
+#include "script/class_instance.h"
 #include "script/coercion.h"
 #include "script/err_object.h"
 #include "script/operators.h"
@@ -85,7 +86,18 @@ Interpreter::Interpreter() : err_(std::make_shared<ErrObject>()) {
   AddNamedObject("Err", err_);
 }
 
-Interpreter::~Interpreter() = default;
+Interpreter::~Interpreter() {
+  *alive_ = false;
+  // Objects that hold each other are freed by emptying their fields.
+  std::vector<std::shared_ptr<Instance>> living;
+  for (const auto& weak : instances_) {
+    if (auto instance = weak.lock()) living.push_back(std::move(instance));
+  }
+  for (const auto& instance : living) {
+    auto fields = std::move(instance->fields);
+    instance->fields.clear();
+  }
+}
 
 void Interpreter::AddNamedObject(std::string_view name, ObjectPtr object) {
   auto slot = std::make_shared<Slot>();
@@ -101,6 +113,7 @@ void Interpreter::AddCode(std::string_view code) {
   const Program& p = *program;
   programs_.push_back(std::move(program));
   for (const auto& procedure : p.procedures) procedures_[procedure->key] = procedure.get();
+  for (const auto& decl : p.classes) classes_[decl->key] = decl.get();
   global_.program = &p;
   global_.optionExplicit = p.optionExplicit;
   global_.resumeNext = false;
@@ -360,6 +373,10 @@ Interpreter::SlotPtr Interpreter::Find(const std::string& key) {
     if (frame_->result && key == frame_->procedure->key) return frame_->result;
     const auto it = frame_->locals.find(key);
     if (it != frame_->locals.end()) return it->second;
+    if (frame_->self) {
+      const auto field = frame_->self->fields.find(key);
+      if (field != frame_->self->fields.end()) return field->second;
+    }
   }
   const auto it = global_.locals.find(key);
   if (it != global_.locals.end()) return it->second;
@@ -386,6 +403,13 @@ void Interpreter::Assign(const Expr& target, Variant value, bool isSet) {
   const InvokeKind put = isSet ? InvokeKind::kPutRef : InvokeKind::kPut;
   switch (target.kind) {
     case Expr::Kind::kName: {
+      if (!Find(target.key)) {
+        if (const ClassMember* member = OwnMember(target.key); member && (member->let || member->set)) {
+          std::vector<Variant> args{std::move(value)};
+          frame_->self->Invoke(target.name, put, args);
+          return;
+        }
+      }
       SlotPtr slot = FindOrDeclare(target);
       if (slot->constant) throw RuntimeError(err::kIllegalAssignment, Quoted(target.name));
       slot->value = std::move(value);
@@ -457,6 +481,13 @@ Variant Interpreter::Evaluate(const Expr& e) {
 
 Variant Interpreter::EvaluateName(const Expr& e) {
   if (SlotPtr slot = Find(e.key)) return slot->value;
+  if (frame_->self) {
+    if (e.key == "me") return Variant::Object(frame_->selfRef);
+    if (const ClassMember* member = OwnMember(e.key); member && member->method) {
+      std::vector<Variant> none;
+      return CallMethod(*frame_->self, *member->method, none);
+    }
+  }
   const auto procedure = procedures_.find(e.key);
   if (procedure != procedures_.end()) {
     static const std::vector<ExprPtr> kNoArguments;
@@ -477,6 +508,9 @@ Variant Interpreter::EvaluateApply(const Expr& e) {
     // Inside a function its name with arguments calls it again (without, it is the result).
     if (frame_->result && target.key == frame_->procedure->key) return CallProcedure(*frame_->procedure, e.args);
     if (SlotPtr slot = Find(target.key)) return Index(slot->value, EvaluateArguments(e.args), target.name);
+    if (const ClassMember* member = OwnMember(target.key); member && member->method) {
+      return InvokeMember(frame_->selfRef, target.name, e.args);
+    }
     const auto procedure = procedures_.find(target.key);
     if (procedure != procedures_.end()) return CallProcedure(*procedure->second, e.args);
     if (FindBuiltin(target.key)) return CallBuiltin(target, e.args);
@@ -484,11 +518,28 @@ Variant Interpreter::EvaluateApply(const Expr& e) {
   }
   if (target.kind == Expr::Kind::kMember) {
     const Variant object = ObjectOfMember(target);
-    std::vector<Variant> args = EvaluateArguments(e.args);
-    Variant result = ObjectOf(object, NameOf(target.a.get()))->Invoke(target.name, InvokeKind::kCall, args);
+    return InvokeMember(ObjectOf(object, NameOf(target.a.get())), target.name, e.args);
+  }
+  return Index(Evaluate(target), EvaluateArguments(e.args), "");
+}
+
+const ClassMember* Interpreter::OwnMember(const std::string& key) const {
+  if (!frame_->self) return nullptr;
+  const auto& members = frame_->self->Decl().members;
+  const auto it = members.find(key);
+  return it == members.end() ? nullptr : &it->second;
+}
+
+Variant Interpreter::InvokeMember(const ObjectPtr& object, const std::string& name,
+                                  const std::vector<ExprPtr>& argExprs) {
+  if (!object) throw RuntimeError(err::kObjectNotSet);
+  std::vector<Variant> args = EvaluateArguments(argExprs);
+  Variant result = object->Invoke(name, InvokeKind::kCall, args);
+  {
+    const auto& e = argExprs;
     // A member with in/out arguments writes its results back into the variables passed.
-    for (std::size_t i = 0; i < e.args.size() && i < args.size(); ++i) {
-      const Expr& arg = *e.args[i];
+    for (std::size_t i = 0; i < e.size() && i < args.size(); ++i) {
+      const Expr& arg = *e[i];
       if (arg.kind != Expr::Kind::kName) continue;
       SlotPtr slot = Find(arg.key);
       if (!slot && !frame_->optionExplicit && !procedures_.count(arg.key) && !FindBuiltin(arg.key) &&
@@ -497,9 +548,8 @@ Variant Interpreter::EvaluateApply(const Expr& e) {
       }
       if (slot && !slot->constant) slot->value = std::move(args[i]);
     }
-    return result;
   }
-  return Index(Evaluate(target), EvaluateArguments(e.args), "");
+  return result;
 }
 
 std::vector<Variant> Interpreter::EvaluateArguments(const std::vector<ExprPtr>& args) {
@@ -531,6 +581,16 @@ Variant Interpreter::CallProcedure(const Procedure& procedure, const std::vector
   frame.procedure = &procedure;
   frame.program = procedure.program;
   frame.optionExplicit = procedure.optionExplicit;
+  // An array element or a property of a script object passed ByRef: the parameter starts with
+  // its value, and its last value is stored back there when the procedure returns.
+  struct WriteBack {
+    SlotPtr slot;
+    VariantArrayPtr array;
+    std::vector<long> indexes;
+    ObjectPtr object;
+    std::string member;
+  };
+  std::vector<WriteBack> writeBacks;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const Parameter& param = procedure.params[i];
     const Expr& arg = *args[i];
@@ -543,12 +603,43 @@ Variant Interpreter::CallProcedure(const Procedure& procedure, const std::vector
       }
     }
     auto slot = std::make_shared<Slot>();
+    if (param.byRef && arg.kind == Expr::Kind::kApply && arg.a->kind == Expr::Kind::kName) {
+      const SlotPtr container = Find(arg.a->key);
+      if (container && container->value.IsArray() && !arg.args.empty()) {
+        WriteBack back{slot, container->value.ArrayValue(), {}, nullptr, {}};
+        for (const Variant& index : EvaluateArguments(arg.args)) back.indexes.push_back(ToLong(index));
+        slot->value = Copied(back.array->At(back.indexes));
+        frame.locals[param.key] = slot;
+        writeBacks.push_back(std::move(back));
+        continue;
+      }
+    }
+    if (param.byRef && arg.kind == Expr::Kind::kMember) {
+      const Variant object = ObjectOfMember(arg);
+      const auto* instance = object.IsObject() ? dynamic_cast<Instance*>(object.ObjectValue().get()) : nullptr;
+      if (instance && instance->Settable(arg.key)) {
+        slot->value = Copied(Evaluate(arg));
+        frame.locals[param.key] = slot;
+        writeBacks.push_back({slot, nullptr, {}, object.ObjectValue(), arg.name});
+        continue;
+      }
+    }
     slot->value = Copied(Evaluate(arg));
     frame.locals[param.key] = std::move(slot);
   }
   if (procedure.isFunction) frame.result = std::make_shared<Slot>();
-  FrameScope scope(*this, frame);
-  RunBlock(procedure.body);
+  {
+    FrameScope scope(*this, frame);
+    RunBlock(procedure.body);
+  }
+  for (WriteBack& back : writeBacks) {
+    if (back.array) {
+      back.array->At(back.indexes) = back.slot->value;
+    } else {
+      std::vector<Variant> value{back.slot->value};
+      back.object->Invoke(back.member, value[0].IsObject() ? InvokeKind::kPutRef : InvokeKind::kPut, value);
+    }
+  }
   return frame.result ? frame.result->value : Variant();
 }
 
@@ -564,8 +655,73 @@ Variant Interpreter::CallBuiltin(const Expr& name, const std::vector<ExprPtr>& a
   return builtin->function(values);
 }
 
+Variant Interpreter::CallMethod(Instance& self, const Procedure& procedure, std::vector<Variant>& args) {
+  if (args.size() != procedure.params.size()) throw RuntimeError(err::kWrongArgumentCount, Quoted(procedure.name));
+  Tick();
+  Frame frame;
+  frame.procedure = &procedure;
+  frame.program = procedure.program;
+  frame.optionExplicit = procedure.optionExplicit;
+  frame.self = &self;
+  frame.selfRef = self.weak_from_this().lock();
+  std::vector<SlotPtr> params;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    auto slot = std::make_shared<Slot>();
+    slot->value = Copied(args[i]);
+    frame.locals[procedure.params[i].key] = slot;
+    params.push_back(std::move(slot));
+  }
+  if (procedure.isFunction) frame.result = std::make_shared<Slot>();
+  {
+    FrameScope scope(*this, frame);
+    RunBlock(procedure.body);
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (procedure.params[i].byRef) args[i] = params[i]->value;
+  }
+  return frame.result ? frame.result->value : Variant();
+}
+
+void Interpreter::Terminate(Instance& self) {
+  // Runs in the middle of whatever dropped the last reference: leave no trace of it there.
+  const ErrorLocation savedLocation = location_;
+  const bool savedResumeNext = frame_->resumeNext;
+  std::vector<Variant> none;
+  try {
+    CallMethod(self, *self.Decl().terminate, none);
+  } catch (...) {
+  }
+  location_ = savedLocation;
+  frame_->resumeNext = savedResumeNext;
+}
+
 Variant Interpreter::CreateNew(const Expr& e) {
   if (e.key == "regexp") return Variant::Object(NewRegExp());
+  const auto decl = classes_.find(e.key);
+  if (decl != classes_.end()) {
+    auto instance = std::make_shared<Instance>(*this, *decl->second);
+    for (const ClassField& field : decl->second->fields) {
+      auto slot = std::make_shared<Slot>();
+      if (field.item.isArray) {
+        std::vector<long> upper;
+        for (const ExprPtr& bound : field.item.bounds) upper.push_back(ToLong(Evaluate(*bound)));
+        slot->value = Variant::Array(field.item.bounds.empty()
+                                         ? std::make_shared<VariantArray>(std::vector<VariantArray::Bound>{})
+                                         : NewArray(upper));
+      }
+      instance->fields[field.item.key] = std::move(slot);
+    }
+    if (instances_.size() >= instancesPruneAt_) {
+      std::erase_if(instances_, [](const std::weak_ptr<Instance>& w) { return w.expired(); });
+      instancesPruneAt_ = std::max<std::size_t>(64, instances_.size() * 2);
+    }
+    instances_.push_back(instance);
+    if (decl->second->initialize) {
+      std::vector<Variant> none;
+      CallMethod(*instance, *decl->second->initialize, none);
+    }
+    return Variant::Object(std::move(instance));
+  }
   throw RuntimeError(err::kClassNotRegistered, Quoted(e.name));
 }
 

@@ -63,8 +63,11 @@ class Interpreter {
     bool constant = false;
   };
   using SlotPtr = std::shared_ptr<Slot>;
+  class Instance;
   struct Frame {
     const Procedure* procedure = nullptr;  // null for top-level code and Eval
+    Instance* self = nullptr;              // the object a method or property runs on
+    ObjectPtr selfRef;                     // "Me" (empty while the object is being destroyed)
     const Program* program = nullptr;
     std::unordered_map<std::string, SlotPtr> locals;
     SlotPtr result;
@@ -94,6 +97,16 @@ class Interpreter {
   Variant EvaluateApply(const Expr& e);
   std::vector<Variant> EvaluateArguments(const std::vector<ExprPtr>& args);
   Variant CallProcedure(const Procedure& procedure, const std::vector<ExprPtr>& args);
+  // Runs a method or property of `self` with argument values; ByRef parameters write their last
+  // value back into `args`.
+  Variant CallMethod(Instance& self, const Procedure& procedure, std::vector<Variant>& args);
+  // Calls member `name` of `object` with the arguments' values, then writes what a member changed
+  // back into the variables passed.
+  Variant InvokeMember(const ObjectPtr& object, const std::string& name, const std::vector<ExprPtr>& args);
+  // The member of the running method's own class called by its bare name, or null.
+  const ClassMember* OwnMember(const std::string& key) const;
+  // Runs Class_Terminate of an object being destroyed; its errors are dropped.
+  void Terminate(Instance& self);
   Variant CallBuiltin(const Expr& name, const std::vector<ExprPtr>& args);
   Variant Index(const Variant& target, std::vector<Variant> args, const std::string& name);
   Variant CreateNew(const Expr& e);
@@ -106,6 +119,11 @@ class Interpreter {
   // Destroyed last: it empties the dictionaries the code made once nothing else holds them
   // but each other.
   DictionaryTracker dictionaries_;
+  // False once the interpreter is being destroyed: objects that go then run no more code.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::vector<std::weak_ptr<Instance>> instances_;  // emptied at the end to free cycles
+  std::size_t instancesPruneAt_ = 64;
+  std::unordered_map<std::string, const ClassDecl*> classes_;
   std::vector<std::unique_ptr<Program>> programs_;
   std::vector<ExprPtr> expressions_;
   std::unordered_map<std::string, const Procedure*> procedures_;

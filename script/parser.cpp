@@ -44,6 +44,12 @@ class Parser {
       procedure->optionExplicit = program->optionExplicit;
       procedure->program = program.get();
     }
+    for (auto& decl : program->classes) {
+      for (auto& procedure : decl->procedures) {
+        procedure->optionExplicit = program->optionExplicit;
+        procedure->program = program.get();
+      }
+    }
     return program;
   }
 
@@ -144,6 +150,10 @@ class Parser {
       Fail(compile::kExpectedStatement);
     }
     const std::string& k = t.key;
+    if (k == "class") {
+      if (!topLevel || procedure_) Fail(compile::kSyntaxError);
+      return ClassDeclaration();
+    }
     if (k == "public" || k == "private") {
       if (!topLevel || procedure_) Fail(compile::kSyntaxError);
       ++i_;
@@ -181,7 +191,7 @@ class Parser {
       return nullptr;
     }
     if (k == "next") Fail(compile::kUnexpectedNext);
-    if (ReservedWords().count(k)) Fail(k == "class" ? compile::kSyntaxError : compile::kExpectedStatement);
+    if (ReservedWords().count(k)) Fail(compile::kExpectedStatement);
     return AssignmentOrCall();
   }
 
@@ -555,10 +565,13 @@ class Parser {
       s->exitWhat = Stmt::ExitWhat::kFor;
     } else if (AtKeyword("do") && doDepth_ > 0) {
       s->exitWhat = Stmt::ExitWhat::kDo;
-    } else if (AtKeyword("function") && procedure_ && procedure_->isFunction) {
+    } else if (AtKeyword("function") && procedure_ && procedure_->kind == Procedure::Kind::kFunction) {
       s->exitWhat = Stmt::ExitWhat::kFunction;
-    } else if (AtKeyword("sub") && procedure_ && !procedure_->isFunction) {
+    } else if (AtKeyword("sub") && procedure_ && procedure_->kind == Procedure::Kind::kSub) {
       s->exitWhat = Stmt::ExitWhat::kSub;
+    } else if (AtKeyword("property") && procedure_ && procedure_->kind != Procedure::Kind::kSub &&
+               procedure_->kind != Procedure::Kind::kFunction) {
+      s->exitWhat = Stmt::ExitWhat::kProperty;
     } else {
       Fail(compile::kInvalidExit);
     }
@@ -616,14 +629,103 @@ class Parser {
     return s;
   }
 
-  StmtPtr ProcedureDeclaration() {
-    const bool isFunction = AtKeyword("function");
+  // Class Name ... End Class: fields (Dim, Public, Private), methods and properties.
+  StmtPtr ClassDeclaration() {
     ++i_;
+    auto decl = std::make_unique<ClassDecl>();
+    const Token& name = Identifier();
+    decl->name = name.text;
+    decl->key = name.key;
+    ExpectStatementEnd();
+    class_ = decl.get();
+    std::unordered_set<std::string> outerNames = std::move(scopeNames_);
+    scopeNames_.clear();
+    for (;;) {
+      SkipSeparators();
+      if (At(TokenKind::kEnd)) Fail(compile::kExpectedEnd);
+      const Token& at = Peek();
+      if (AtKeyword("end")) break;
+      bool isPublic = true;
+      bool isDefault = false;
+      const bool hadScope = AtKeyword("public") || AtKeyword("private");
+      if (hadScope) {
+        isPublic = AtKeyword("public");
+        ++i_;
+      }
+      if (AtKeyword("default")) {
+        if (!hadScope || !isPublic) Fail(compile::kSyntaxError);  // "Public Default" only
+        isDefault = true;
+        ++i_;
+      }
+      if (AtKeyword("function") || AtKeyword("sub") || AtKeyword("property")) {
+        ProcedureDeclaration(isPublic, isDefault);
+      } else if (isDefault) {
+        Fail(compile::kSyntaxError);
+      } else if (AtKeyword("dim") || hadScope) {
+        if (AtKeyword("dim")) ++i_;
+        StmtPtr list = DimList(at);
+        for (DimItem& item : list->items) decl->fields.push_back({std::move(item), isPublic});
+      } else {
+        Fail(compile::kExpectedStatement);
+      }
+      ExpectStatementEnd();
+    }
+    ExpectKeyword("end", compile::kExpectedEnd);
+    ExpectKeyword("class", compile::kExpectedClass);
+    class_ = nullptr;
+    scopeNames_ = std::move(outerNames);
+    for (const auto& procedure : decl->procedures) {
+      ClassMember& member = decl->members[procedure->key];
+      const Procedure*& place = procedure->kind == Procedure::Kind::kPropertyLet   ? member.let
+                                : procedure->kind == Procedure::Kind::kPropertySet ? member.set
+                                                                                   : member.method;
+      if (place) throw CompileError(compile::kNameRedefined, name.line, name.column);
+      place = procedure.get();
+      if (procedure->key == "class_initialize") decl->initialize = procedure.get();
+      if (procedure->key == "class_terminate") decl->terminate = procedure.get();
+    }
+    for (const ClassField& field : decl->fields) {
+      if (decl->members.count(field.item.key)) throw CompileError(compile::kNameRedefined, name.line, name.column);
+    }
+    program_->classes.push_back(std::move(decl));
+    return nullptr;
+  }
+
+  StmtPtr ProcedureDeclaration(bool isPublic = true, bool isDefault = false) {
     auto procedure = std::make_unique<Procedure>();
+    procedure->isPublic = isPublic;
+    if (AtKeyword("property")) {
+      if (!class_) Fail(compile::kSyntaxError);
+      ++i_;
+      if (AtKeyword("get")) {
+        procedure->kind = Procedure::Kind::kPropertyGet;
+      } else if (AtKeyword("let")) {
+        procedure->kind = Procedure::Kind::kPropertyLet;
+      } else if (AtKeyword("set")) {
+        procedure->kind = Procedure::Kind::kPropertySet;
+      } else {
+        Fail(compile::kExpectedPropertyKind);
+      }
+    } else {
+      procedure->kind = AtKeyword("function") ? Procedure::Kind::kFunction : Procedure::Kind::kSub;
+    }
+    ++i_;
+    const bool isFunction =
+        procedure->kind == Procedure::Kind::kFunction || procedure->kind == Procedure::Kind::kPropertyGet;
+    if (isDefault && procedure->kind != Procedure::Kind::kFunction && procedure->kind != Procedure::Kind::kSub &&
+        procedure->kind != Procedure::Kind::kPropertyGet) {
+      Fail(compile::kSyntaxError);
+    }
     const Token& name = Identifier();
     procedure->name = name.text;
     procedure->key = name.key;
     procedure->isFunction = isFunction;
+    procedure->isDefault = isDefault;
+    procedure->owner = class_;
+    if (isDefault) {
+      if (class_->defaultMember) throw CompileError(compile::kSeveralDefaults, name.line, name.column);
+      class_->defaultMember = procedure.get();
+    }
     std::unordered_set<std::string> outerNames = std::move(scopeNames_);
     scopeNames_.clear();
     if (AtOperator("(")) {
@@ -658,10 +760,18 @@ class Parser {
     forDepth_ = savedFor;
     doDepth_ = savedDo;
     ExpectKeyword("end", compile::kExpectedEnd);
-    ExpectKeyword(isFunction ? "function" : "sub", isFunction ? compile::kExpectedFunction : compile::kExpectedSub);
+    switch (procedure->kind) {
+      case Procedure::Kind::kFunction: ExpectKeyword("function", compile::kExpectedFunction); break;
+      case Procedure::Kind::kSub: ExpectKeyword("sub", compile::kExpectedSub); break;
+      default: ExpectKeyword("property", compile::kExpectedProperty); break;
+    }
     procedure_ = nullptr;
     scopeNames_ = std::move(outerNames);
-    program_->procedures.push_back(std::move(procedure));
+    if (class_) {
+      class_->procedures.push_back(std::move(procedure));
+    } else {
+      program_->procedures.push_back(std::move(procedure));
+    }
     return nullptr;
   }
 
@@ -872,6 +982,7 @@ class Parser {
   int doDepth_ = 0;
   int singleLine_ = 0;
   int withDepth_ = 0;
+  ClassDecl* class_ = nullptr;
 };
 
 }  // namespace

@@ -120,7 +120,11 @@ TEST(ScriptErrors, CompileErrorsGiveNumberLinePositionAndSource) {
       {"Set d = Nothing\nd.Add(1, 2)", 1044, "Cannot use parentheses when calling a Sub", 2, 0, "d.Add(1, 2)"},
       {"x = .Count", 1023, "Expected expression", 1, 4, "x = .Count"},
       {"With x\n  .a = 1\n", 1014, "Expected 'End'", 3, 0, ""},
-      {"Class C\nEnd Class", 1002, "Syntax error", 1, 0, "Class C"},
+      {"Class C\n  Property Give X()\n  End Property\nEnd Class", 1049,
+       "Expected Let or Set or Get in property declaration", 2, 11, "  Property Give X()"},
+      {"Class C\n  Default Function F()\n  End Function\nEnd Class", 1002, "Syntax error", 2, 2, "  Default Function F()"},
+      {"Class C\n  Sub S\n  End Sub\nEnd Sub", 1047, "Expected 'Class'", 4, 4, "End Sub"},
+      {"Sub S\n  Class C\n  End Class\nEnd Sub", 1002, "Syntax error", 2, 2, "  Class C"},
       {"Dim = 3", 1010, "Expected identifier", 1, 4, "Dim = 3"},
   };
   for (const CompileCase& c : kCases) {

@@ -137,6 +137,69 @@ TEST(ScriptStatements, OmittedArguments) {
   ExpectResults(kOmitted);
 }
 
+// A class used by the cases below: fields, a private helper, properties with Get/Let/Set, a
+// default member, Me, and a counter of live objects kept by Class_Initialize/Class_Terminate.
+const char* const kAccountClass =
+    "Dim live, log\n"
+    "Class Account\n"
+    "  Public Owner\n"
+    "  Private balance_\n"
+    "  Private history_\n"
+    "  Dim notes(2)\n"
+    "  Private Sub Class_Initialize()\n    balance_ = 0 : live = live + 1\n  End Sub\n"
+    "  Private Sub Class_Terminate()\n    live = live - 1 : log = log & \"bye \" & Owner & \";\"\n  End Sub\n"
+    "  Public Property Get Balance()\n    Balance = balance_\n  End Property\n"
+    "  Public Property Let Balance(v)\n    If v < 0 Then Err.Raise 5\n    balance_ = v\n  End Property\n"
+    "  Public Property Get History()\n    Set History = history_\n  End Property\n"
+    "  Public Property Set History(d)\n    Set history_ = d\n  End Property\n"
+    "  Public Function Deposit(amount)\n    Balance = balance_ + Twice(amount) / 2\n    Set Deposit = Me\n  End Function\n"
+    "  Private Function Twice(x)\n    Twice = x * 2\n  End Function\n"
+    "  Public Default Property Get Describe()\n    Describe = Owner & \":\" & balance_\n  End Property\n"
+    "  Public Sub Note(i, text)\n    notes(i) = text\n  End Sub\n"
+    "  Public Function AllNotes()\n    AllNotes = Join(notes, \",\")\n  End Function\n"
+    "End Class\n"
+    "Sub Bump(n)\n  n = n + 1\nEnd Sub\n";
+
+TEST(ScriptStatements, Classes) {
+  static const Case kClasses[] = {
+      {"fields and properties", "Set a = New Account\na.Owner = \"ann\"\na.Balance = 5", "a.Owner & a.Balance", "ann5"},
+      {"default member", "Set a = New Account\na.Owner = \"bo\"\na.Deposit 3", "a & \"|\" & a()", "bo:3|bo:3"},
+      {"methods chain through Me", "Set a = New Account\na.Deposit(2).Deposit(3)", "a.Balance", "5"},
+      {"type name and var type", "Set a = New Account", "TypeName(a) & VarType(a) & IsObject(a)", "Account9True"},
+      {"set, is and nothing",
+       "Set a = New Account\nSet b = a\nSet c = New Account\nb.Owner = \"same\"",
+       "a.Owner & (a Is b) & (a Is c) & (Nothing Is a)", "sameTrueFalseFalse"},
+      {"property set", "Set a = New Account\nSet a.History = CreateObject(\"Scripting.Dictionary\")\na.History.Add 1, 1",
+       "a.History.Count", "1"},
+      {"a property let raises its error", "Set a = New Account\nOn Error Resume Next\na.Balance = -1",
+       "Err.Number & \" \" & a.Balance", "5 0"},
+      {"array field inside the class", "Set a = New Account\na.Note 0, \"x\"\na.Note 2, \"z\"", "a.AllNotes", "x,,z"},
+      {"initialize runs for each object", "Set a = New Account\nSet b = New Account", "live", "2"},
+      {"terminate runs when the last reference goes",
+       "Set a = New Account\na.Owner = \"ann\"\nSet b = a\nSet a = Nothing\nr = live\nSet b = Nothing",
+       "r & live & \" \" & log", "10 bye ann;"},
+      {"an object made in a procedure goes when it returns",
+       "Function Make()\n  Dim t\n  Set t = New Account\n  t.Owner = \"tmp\"\n  Make = t.Balance\nEnd Function\nx = Make()",
+       "x & live & log", "00bye tmp;"},
+      {"objects in a With block",
+       "Set a = New Account\nWith a\n  .Owner = \"wi\"\n  .Balance = 7\n  .Deposit 1\n  r = .Describe\nEnd With",
+       "r", "wi:8"},
+      {"array element passed by reference", "Dim arr(2)\narr(1) = 5\nBump arr(1)", "arr(1)", "6"},
+      {"object property passed by reference", "Set a = New Account\na.Balance = 1\nBump a.Balance", "a.Balance", "2"},
+      {"byref argument of a method",
+       "Class Swapper\n  Sub Swap(a, b)\n    t = a : a = b : b = t\n  End Sub\nEnd Class\n"
+       "x = 1 : y = 2\nSet s = New Swapper\ns.Swap x, y",
+       "x & y", "21"},
+      {"objects that hold each other", "Set a = New Account\nSet b = New Account\nSet a.History = b\nSet b.History = a",
+       "a.History.History Is a", "True"},
+  };
+  for (const Case& c : kClasses) {
+    const test::ScriptOutcome outcome = test::RunScript(std::string(kAccountClass) + c.code, c.expression);
+    EXPECT_TRUE(outcome.ok && outcome.value == c.expected)
+        << c.name << ": expected \"" << c.expected << "\", got " << test::Describe(outcome);
+  }
+}
+
 TEST(ScriptStatements, LeavingAProcedureClearsErr) {
   static const Case kExit[] = {
       {"exit function",
