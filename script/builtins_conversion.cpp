@@ -138,9 +138,10 @@ Variant TypeName(std::vector<Variant>& a) {
 Variant VarType(std::vector<Variant>& a) { return Variant::Integer(static_cast<std::int16_t>(a[0].Type())); }
 
 // FormatNumber(x [, digits [, leading zero [, parentheses [, grouping]]]]): "1,234.50". The
-// tristate arguments take -1 (yes), 0 (no) or -2 (the default: yes).
-Variant FormatNumber(std::vector<Variant>& a) {
-  const double value = ToDouble(a[0]);
+// tristate arguments take -1 (yes), 0 (no) or -2 (the default: yes for leading zero and
+// grouping, no for parentheses). `prefix` and `suffix` go inside the sign: "-$3.00", "(25.00%)".
+std::string FormattedNumber(std::vector<Variant>& a, double value, const std::string& prefix,
+                            const std::string& suffix) {
   long digits = Given(a, 1) ? ToLong(a[1]) : -1;
   if (digits == -1) digits = 2;
   if (digits < 0 || digits > 30) throw RuntimeError(err::kInvalidProcedureCall);
@@ -159,9 +160,23 @@ Variant FormatNumber(std::vector<Variant>& a) {
     for (int k = static_cast<int>(whole.size()) - 3; k > 0; k -= 3) whole.insert(static_cast<std::size_t>(k), ",");
   }
   if (whole == "0" && !leadingZero && !fraction.empty()) whole.clear();
-  std::string text = whole + fraction;
+  std::string text = prefix + whole + fraction + suffix;
   if (value < 0 && rounded != 0) text = parentheses ? "(" + text + ")" : "-" + text;
-  return Variant::String(text);
+  return text;
+}
+
+Variant FormatNumber(std::vector<Variant>& a) { return Variant::String(FormattedNumber(a, ToDouble(a[0]), "", "")); }
+
+// FormatCurrency: the number after the currency symbol ("$1,234.50", "-$3.00").
+Variant FormatCurrency(std::vector<Variant>& a) {
+  return Variant::String(FormattedNumber(a, ToDouble(a[0]), "$", ""));
+}
+
+// FormatPercent: a hundred times the number, with "%" ("25.60%").
+Variant FormatPercent(std::vector<Variant>& a) {
+  const double value = ToDouble(a[0]) * 100;
+  if (!std::isfinite(value)) throw RuntimeError(err::kOverflow);
+  return Variant::String(FormattedNumber(a, value, "", "%"));
 }
 
 double Math(const Variant& v) { return ToDouble(v); }
@@ -225,6 +240,8 @@ void AddConversionBuiltins(BuiltinTable& t) {
   t["typename"] = {1, 1, TypeName};
   t["vartype"] = {1, 1, VarType};
   t["formatnumber"] = {1, 5, FormatNumber};
+  t["formatcurrency"] = {1, 5, FormatCurrency};
+  t["formatpercent"] = {1, 5, FormatPercent};
   t["sqr"] = {1, 1, Sqr};
   t["exp"] = {1, 1, Exp};
   t["log"] = {1, 1, Log};

@@ -34,9 +34,9 @@ Variant Interpreter::Instance::Invoke(std::string_view name, InvokeKind kind, st
       const auto& member = decl_.members.at(decl_.defaultMember->key);
       const Procedure* setter = kind == InvokeKind::kPutRef && member.set ? member.set : member.let;
       if (!setter) throw RuntimeError(err::kNoSuchMember);
-      return interpreter_.CallMethod(*this, *setter, args);
+      return interpreter_.CallMethod(this, *setter, args);
     }
-    return interpreter_.CallMethod(*this, *decl_.defaultMember, args);
+    return interpreter_.CallMethod(this, *decl_.defaultMember, args);
   }
   for (const ClassField& field : decl_.fields) {
     if (field.item.key != key || (!field.isPublic && !inside)) continue;
@@ -62,7 +62,7 @@ Variant Interpreter::Instance::Invoke(std::string_view name, InvokeKind kind, st
                                : kind == InvokeKind::kPutRef ? (member.set ? member.set : member.let)
                                                              : member.let;
   if (!procedure || (!procedure->isPublic && !inside)) throw RuntimeError(err::kNoSuchMember, name);
-  return interpreter_.CallMethod(*this, *procedure, args);
+  return interpreter_.CallMethod(this, *procedure, args);
 }
 
 }  // namespace nimbra::script

@@ -3,6 +3,7 @@
 #include "script/builtins.h"
 #include "script/class_instance.h"
 #include "script/coercion.h"
+#include "script/compile_error.h"
 #include "script/err_object.h"
 #include "script/operators.h"
 #include "script/parser.h"
@@ -485,7 +486,7 @@ Variant Interpreter::EvaluateName(const Expr& e) {
     if (e.key == "me") return Variant::Object(frame_->selfRef);
     if (const ClassMember* member = OwnMember(e.key); member && member->method) {
       std::vector<Variant> none;
-      return CallMethod(*frame_->self, *member->method, none);
+      return CallMethod(frame_->self, *member->method, none);
     }
   }
   const auto procedure = procedures_.find(e.key);
@@ -513,6 +514,7 @@ Variant Interpreter::EvaluateApply(const Expr& e) {
     }
     const auto procedure = procedures_.find(target.key);
     if (procedure != procedures_.end()) return CallProcedure(*procedure->second, e.args);
+    if (auto result = CallCodeFunction(target, e.args)) return *result;
     if (FindBuiltin(target.key)) return CallBuiltin(target, e.args);
     throw RuntimeError(err::kTypeMismatch, Quoted(target.name));
   }
@@ -643,6 +645,62 @@ Variant Interpreter::CallProcedure(const Procedure& procedure, const std::vector
   return frame.result ? frame.result->value : Variant();
 }
 
+// What GetRef gives: a procedure called through the object's default member.
+class Interpreter::ProcedureRef : public Object {
+ public:
+  ProcedureRef(Interpreter& interpreter, const Procedure& procedure)
+      : interpreter_(interpreter), alive_(interpreter.alive_), procedure_(procedure) {}
+  std::string ClassName() const override { return "Object"; }
+  Variant Invoke(std::string_view name, InvokeKind kind, std::vector<Variant>& args) override {
+    if (!name.empty() || kind != InvokeKind::kCall || !*alive_) throw RuntimeError(err::kNoSuchMember, name);
+    return interpreter_.CallMethod(nullptr, procedure_, args);
+  }
+
+ private:
+  Interpreter& interpreter_;
+  std::shared_ptr<bool> alive_;
+  const Procedure& procedure_;
+};
+
+std::optional<Variant> Interpreter::CallCodeFunction(const Expr& name, const std::vector<ExprPtr>& args) {
+  const std::string& key = name.key;
+  if (key != "eval" && key != "execute" && key != "executeglobal" && key != "getref") return std::nullopt;
+  if (args.size() != 1) throw RuntimeError(err::kWrongArgumentCount, Quoted(name.name));
+  const std::string text = ToText(Evaluate(*args[0]));
+  if (key == "getref") {
+    const auto procedure = procedures_.find(AsciiLower(text));
+    if (procedure == procedures_.end()) throw RuntimeError(err::kInvalidProcedureCall);
+    return Variant::Object(std::make_shared<ProcedureRef>(*this, *procedure->second));
+  }
+  // Code compiled here fails as a run-time error the caller can handle.
+  try {
+    if (key == "eval") {
+      expressions_.push_back(ParseExpressionText(text));
+      return Evaluate(*expressions_.back());
+    }
+    programs_.push_back(ParseProgram(text));
+  } catch (const CompileError& e) {
+    throw Error(e.Number(), e.what());
+  }
+  const Program& p = *programs_.back();
+  for (const auto& procedure : p.procedures) procedures_[procedure->key] = procedure.get();
+  for (const auto& decl : p.classes) classes_[decl->key] = decl.get();
+  if (key == "executeglobal" && frame_ != &global_) {
+    // The statements run in the global scope, whatever procedure asked for them.
+    Frame* saved = frame_;
+    frame_ = &global_;
+    struct Restore {
+      Frame*& frame;
+      Frame* saved;
+      ~Restore() { frame = saved; }
+    } restore{frame_, saved};
+    RunBlock(p.statements);
+  } else {
+    RunBlock(p.statements);
+  }
+  return Variant();
+}
+
 Variant Interpreter::CallBuiltin(const Expr& name, const std::vector<ExprPtr>& args) {
   const Builtin* builtin = FindBuiltin(name.key);
   if (args.size() < builtin->minArgs || args.size() > builtin->maxArgs) {
@@ -655,15 +713,15 @@ Variant Interpreter::CallBuiltin(const Expr& name, const std::vector<ExprPtr>& a
   return builtin->function(values);
 }
 
-Variant Interpreter::CallMethod(Instance& self, const Procedure& procedure, std::vector<Variant>& args) {
+Variant Interpreter::CallMethod(Instance* self, const Procedure& procedure, std::vector<Variant>& args) {
   if (args.size() != procedure.params.size()) throw RuntimeError(err::kWrongArgumentCount, Quoted(procedure.name));
   Tick();
   Frame frame;
   frame.procedure = &procedure;
   frame.program = procedure.program;
   frame.optionExplicit = procedure.optionExplicit;
-  frame.self = &self;
-  frame.selfRef = self.weak_from_this().lock();
+  frame.self = self;
+  if (self) frame.selfRef = self->weak_from_this().lock();
   std::vector<SlotPtr> params;
   for (std::size_t i = 0; i < args.size(); ++i) {
     auto slot = std::make_shared<Slot>();
@@ -688,7 +746,7 @@ void Interpreter::Terminate(Instance& self) {
   const bool savedResumeNext = frame_->resumeNext;
   std::vector<Variant> none;
   try {
-    CallMethod(self, *self.Decl().terminate, none);
+    CallMethod(&self, *self.Decl().terminate, none);
   } catch (...) {
   }
   location_ = savedLocation;
@@ -718,7 +776,7 @@ Variant Interpreter::CreateNew(const Expr& e) {
     instances_.push_back(instance);
     if (decl->second->initialize) {
       std::vector<Variant> none;
-      CallMethod(*instance, *decl->second->initialize, none);
+      CallMethod(instance.get(), *decl->second->initialize, none);
     }
     return Variant::Object(std::move(instance));
   }

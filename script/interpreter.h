@@ -5,6 +5,7 @@
 // (script/guarded_run.h), because deeply nested code recurses deeply.
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -99,7 +100,11 @@ class Interpreter {
   Variant CallProcedure(const Procedure& procedure, const std::vector<ExprPtr>& args);
   // Runs a method or property of `self` with argument values; ByRef parameters write their last
   // value back into `args`.
-  Variant CallMethod(Instance& self, const Procedure& procedure, std::vector<Variant>& args);
+  Variant CallMethod(Instance* self, const Procedure& procedure, std::vector<Variant>& args);
+  // Eval, Execute, ExecuteGlobal and GetRef, which reach the interpreter itself; nullopt when
+  // `name` is none of them.
+  std::optional<Variant> CallCodeFunction(const Expr& name, const std::vector<ExprPtr>& args);
+  class ProcedureRef;
   // Calls member `name` of `object` with the arguments' values, then writes what a member changed
   // back into the variables passed.
   Variant InvokeMember(const ObjectPtr& object, const std::string& name, const std::vector<ExprPtr>& args);

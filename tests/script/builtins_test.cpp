@@ -66,6 +66,11 @@ TEST(ScriptBuiltins, ConversionsAndTests) {
       {"FormatNumber(1234567.891)", "1,234,567.89"}, {"FormatNumber(0.5, 0)", "1"},
       {"FormatNumber(-0.25, 1, 0)", "-.3"},  {"FormatNumber(-5, 2, -1, -1)", "(5.00)"},
       {"FormatNumber(1234.5, 1, -1, 0, 0)", "1234.5"},
+      {"FormatCurrency(1234.5) & \" \" & FormatCurrency(-3) & \" \" & FormatCurrency(-3, 0, , -1)", "$1,234.50 -$3.00 ($3)"},
+      {"FormatCurrency(0.456, 1, 0)", "$.5"},
+      {"FormatPercent(0.256) & \" \" & FormatPercent(-0.5, 0) & \" \" & FormatPercent(12.3456, 1, , -1, 0)",
+       "25.60% -50% 1234.6%"},
+      {"FormatPercent(-0.001, 1, , -1)", "(0.1%)"},
       {"Sqr(16) & \" \" & Int(Exp(1) * 1000)", "4 2718"},
   };
   ExpectAll("conversion", std::begin(kCases), std::end(kCases));

@@ -200,6 +200,30 @@ TEST(ScriptStatements, Classes) {
   }
 }
 
+TEST(ScriptStatements, CodeBuiltAtRunTime) {
+  static const Case kDynamic[] = {
+      {"eval sees the variables", "x = 4", "Eval(\"x * 2 + 1\") & Eval(\"x = 4\")", "9True"},
+      {"eval inside a procedure sees its locals", "Function F()\n  Dim n\n  n = 5\n  F = Eval(\"n & n\")\nEnd Function",
+       "F()", "55"},
+      {"execute runs statements", "Execute \"a = 1 : b = a + 1\"", "a & b", "12"},
+      {"execute declares procedures", "Execute \"Function Sq(v)\" & vbLf & \"Sq = v * v\" & vbLf & \"End Function\"",
+       "Sq(7)", "49"},
+      {"execute in a procedure works on its locals",
+       "Function F()\n  Dim n\n  Execute \"n = 3\"\n  F = n\nEnd Function\nn = \"global\"", "F() & n", "3global"},
+      {"executeglobal works on the globals",
+       "Sub S()\n  Dim n\n  ExecuteGlobal \"n = 3\"\nEnd Sub\nn = 1\nS", "n", "3"},
+      {"executeglobal declares a class", "ExecuteGlobal \"Class P : Public V : End Class\"\nSet p = New P\np.V = 2",
+       "p.V", "2"},
+      {"a compile error of executed code can be handled",
+       "On Error Resume Next\nExecute \"x = (1\"\nn = Err.Number", "n", "1006"},
+      {"getref calls through the reference",
+       "Function Twice(v)\n  Twice = v * 2\nEnd Function\nSet f = GetRef(\"twice\")", "f(21) & TypeName(f)", "42Object"},
+      {"getref of something that is no procedure",
+       "On Error Resume Next\nSet f = GetRef(\"nothing_here\")\nn = Err.Number", "n", "5"},
+  };
+  ExpectResults(kDynamic);
+}
+
 TEST(ScriptStatements, LeavingAProcedureClearsErr) {
   static const Case kExit[] = {
       {"exit function",
