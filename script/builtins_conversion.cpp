@@ -23,6 +23,12 @@ Variant CByte(std::vector<Variant>& a) {
 }
 
 Variant CDbl(std::vector<Variant>& a) { return Variant::Double(ToDouble(a[0])); }
+// A currency amount: four decimals, half to even, within the range of a currency value.
+Variant CCur(std::vector<Variant>& a) {
+  const double value = ToDouble(a[0]);
+  if (!(std::fabs(value) < 922337203685477.5808)) throw RuntimeError(err::kOverflow);
+  return Variant::Double(std::nearbyint(value * 10000.0) / 10000.0);
+}
 Variant CBool(std::vector<Variant>& a) { return Variant::Boolean(ToBool(a[0])); }
 
 Variant CDate(std::vector<Variant>& a) {
@@ -221,7 +227,7 @@ void AddConversionBuiltins(BuiltinTable& t) {
   t["cbyte"] = {1, 1, CByte};
   t["cdbl"] = {1, 1, CDbl};
   t["csng"] = {1, 1, CDbl};
-  t["ccur"] = {1, 1, CDbl};
+  t["ccur"] = {1, 1, CCur};
   t["cbool"] = {1, 1, CBool};
   t["cdate"] = {1, 1, CDate};
   t["int"] = {1, 1, Int};

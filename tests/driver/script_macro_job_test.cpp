@@ -18,7 +18,7 @@ std::string Data(const std::string& name) { return std::string(NIMBRA_TEST_DATA)
 
 void InstallMacros(const Sandbox& sandbox) {
   std::filesystem::create_directories(sandbox.app + "/macros");
-  for (const char* name : {"title_cleaner.vbs", "date_folder.vbs", "destination.vbs"}) {
+  for (const char* name : {"title_cleaner.vbs", "date_folder.vbs", "destination.vbs", "archive_folder.vbs"}) {
     std::filesystem::copy_file(Data(std::string("macros/") + name), sandbox.app + "/macros/" + name);
   }
 }
@@ -74,6 +74,17 @@ TEST(ScriptMacroJob, MacroFilesNameTheOutputFromTheTitle) {
     EXPECT_TRUE(test::Exists(expected) || test::Exists(later)) << expected;
     EXPECT_EQ(test::ReadAll(expected).substr(0, 5), "%PDF-");
   }
+}
+
+// archive_folder.vbs reads the title through a class of its own and a With block.
+TEST(ScriptMacroJob, AMacroFileWithAClassNamesTheOutput) {
+  Sandbox sandbox;
+  InstallMacros(sandbox);
+  test::ProgramResult r = Print(sandbox, RetitledFixture(sandbox, "Editor - offer_2027-01 Contoso.docx"),
+                                sandbox.out + "/<vbs:ArchiveFolder()>.pdf");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.stdErr, "");
+  EXPECT_EQ(test::ReadAll(sandbox.out + "/2027_CONTOSO.pdf").substr(0, 5), "%PDF-");
 }
 
 TEST(ScriptMacroJob, AMacroThatNeverEndsFailsTheJob) {

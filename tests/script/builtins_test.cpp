@@ -71,6 +71,7 @@ TEST(ScriptBuiltins, ConversionsAndTests) {
       {"FormatPercent(0.256) & \" \" & FormatPercent(-0.5, 0) & \" \" & FormatPercent(12.3456, 1, , -1, 0)",
        "25.60% -50% 1234.6%"},
       {"FormatPercent(-0.001, 1, , -1)", "(0.1%)"},
+      {"CCur(1.23456) & \" \" & CCur(\"1.03125\") & \" \" & CCur(-1.09375)", "1.2346 1.0312 -1.0938"},
       {"Sqr(16) & \" \" & Int(Exp(1) * 1000)", "4 2718"},
   };
   ExpectAll("conversion", std::begin(kCases), std::end(kCases));

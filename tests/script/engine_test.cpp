@@ -112,7 +112,9 @@ class ScriptMacroFiles : public ::testing::Test {
 };
 
 TEST_F(ScriptMacroFiles, MacroFilesCleanTitlesAndChooseDestinations) {
-  for (const char* name : {"title_cleaner.vbs", "date_folder.vbs", "destination.vbs"}) CopyMacro(name);
+  for (const char* name : {"title_cleaner.vbs", "date_folder.vbs", "destination.vbs", "archive_folder.vbs"}) {
+    CopyMacro(name);
+  }
   struct Case {
     const char* title;
     const char* expression;
@@ -125,6 +127,8 @@ TEST_F(ScriptMacroFiles, MacroFilesCleanTitlesAndChooseDestinations) {
       {"2026 plan.TXT", "Destination()", "Numbered"},
       {"", "CleanTitle() & \"|\" & Destination()", "Untitled|Other"},
       {"notes", "Len(DateFolder())", "7"},
+      {"Editor - invoice_2026-12  acme.docx", "ArchiveFolder()", "2026_ACME"},
+      {"notes", "ArchiveFolder() = Year(Date) & \"_Unsorted\"", "True"},
   };
   for (const Case& c : cases) {
     ResetScriptEngineForTesting();

@@ -22,6 +22,7 @@ TEST(ScriptErrors, EachMisuseRaisesItsRuntimeError) {
       {"", "0 / 0", 6, "Overflow"},
       {"", "CInt(40000)", 6, "Overflow"},
       {"", "CLng(3E10)", 6, "Overflow"},
+      {"", "CCur(1E15)", 6, "Overflow"},
       {"", "Array(1, 2)(2)", 9, "Subscript out of range"},
       {"Dim a(1)", "a(-1)", 9, "Subscript out of range"},
       {"", "UBound(Array(), 2)", 9, "Subscript out of range"},

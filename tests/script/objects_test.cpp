@@ -131,6 +131,7 @@ TEST(ScriptObjects, RegExpThatWouldRunAwayIsAnError) {
                              ")\n  Try = Err.Number & \" \" & t\nEnd Function\n";
     const test::ScriptOutcome outcome = test::RunScript(code, "Try()");
     ASSERT_TRUE(outcome.ok) << c.pattern << ": " << test::Describe(outcome);
+    RecordProperty(c.pattern, outcome.value);  // which way it went, in the test's XML report
     if (outcome.value == "28 ") continue;  // Out of stack space, handled by the code
     EXPECT_TRUE(c.mayMatch && outcome.value == "0 True") << c.pattern << ": got " << outcome.value;
   }
