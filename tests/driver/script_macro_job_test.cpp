@@ -101,5 +101,19 @@ TEST(ScriptMacroJob, AMacroThatNeverEndsFailsTheJob) {
   EXPECT_FALSE(test::Exists(sandbox.out + "/.pdf"));
 }
 
+// A pattern that would backtrack without end over a long text: the job fails with the script
+// error and gui goes on to finish it (status and error handling) instead of crashing.
+TEST(ScriptMacroJob, ARunawayPatternFailsTheJobWithAScriptError) {
+  Sandbox sandbox;
+  std::filesystem::create_directories(sandbox.app + "/macros");
+  test_support::WriteFileBytes(sandbox.app + "/macros/pattern.vbs",
+                               "Function Runaway()\r\n  Set re = New RegExp\r\n  re.Pattern = \"^(a+)+$\"\r\n"
+                               "  Runaway = re.Test(String(400000, \"a\") & \"b\")\r\nEnd Function\r\n");
+  test::ProgramResult r = Print(sandbox, Data("plain.ps"), sandbox.out + "/<vbs:Runaway()>.pdf");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.stdErr.find("Error 28: Out of stack space"), std::string::npos) << r.stdErr;
+  EXPECT_FALSE(test::Exists(sandbox.out + "/.pdf"));
+}
+
 }  // namespace
 }  // namespace nimbra
