@@ -210,6 +210,18 @@ std::mt19937& Generator() {
   static std::mt19937 generator(12345);
   return generator;
 }
+// RGB(red, green, blue): the colour number red + green * 256 + blue * 65536 (each 0..255;
+// larger values count as 255).
+Variant Rgb(std::vector<Variant>& a) {
+  std::int32_t colour = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const long part = ToLong(a[i]);
+    if (part < 0) throw RuntimeError(err::kInvalidProcedureCall);
+    colour |= static_cast<std::int32_t>(std::min(part, 255L)) << (8 * i);
+  }
+  return Variant::Long(colour);
+}
+
 Variant Rnd(std::vector<Variant>&) {
   return Variant::Double(std::uniform_real_distribution<double>(0.0, 1.0)(Generator()));
 }
@@ -256,6 +268,7 @@ void AddConversionBuiltins(BuiltinTable& t) {
   t["tan"] = {1, 1, Tan};
   t["atn"] = {1, 1, Atn};
   t["rnd"] = {0, 1, Rnd};
+  t["rgb"] = {3, 3, Rgb};
   t["randomize"] = {0, 1, Randomize};
 }
 
