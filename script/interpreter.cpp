@@ -17,6 +17,8 @@ namespace {
 constexpr int kMaxCallDepth = 1000;
 // Arrays script code dimensions; beyond this 7 "Out of memory".
 constexpr std::size_t kMaxArrayElements = std::size_t{1} << 20;
+// "New" of a name that is no class.
+constexpr long kClassNotDefined = 506;
 // Statements between two looks at the clock.
 constexpr unsigned long kStepsPerClockCheck = 256;
 
@@ -780,7 +782,7 @@ Variant Interpreter::CreateNew(const Expr& e) {
     }
     return Variant::Object(std::move(instance));
   }
-  throw RuntimeError(err::kClassNotRegistered, Quoted(e.name));
+  throw Error(kClassNotDefined, "Class not defined: " + Quoted(e.name));
 }
 
 }  // namespace nimbra::script
