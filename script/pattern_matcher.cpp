@@ -55,13 +55,14 @@ PatternMatcher::PatternMatcher(std::u32string_view pattern, bool ignoreCase, boo
 
 PatternMatcher::~PatternMatcher() = default;
 
-std::optional<PatternMatch> PatternMatcher::Find(std::u32string_view subject, std::size_t start) const {
+std::optional<PatternMatch> PatternMatcher::Find(std::u32string_view subject, std::size_t start,
+                                                 bool checkText) const {
   if (start > subject.size()) return std::nullopt;
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
       pcre2_match_data_create_from_pattern(compiled_->code.get(), nullptr));
   if (!data) throw RuntimeError(err::kOutOfMemory);
   const int rc = pcre2_match(compiled_->code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                             start, 0, data.get(), compiled_->context.get());
+                             start, checkText ? 0 : PCRE2_NO_UTF_CHECK, data.get(), compiled_->context.get());
   if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
   if (rc == PCRE2_ERROR_NOMEMORY) throw RuntimeError(err::kOutOfMemory);
   if (rc < 0) throw RuntimeError(err::kOutOfStackSpace);  // over a limit: the pattern is too costly here
@@ -84,15 +85,16 @@ std::optional<PatternMatch> PatternMatcher::Find(std::u32string_view subject, st
   return match;
 }
 
-std::vector<PatternMatch> PatternMatcher::FindAll(std::u32string_view subject, bool all) const {
-  std::vector<PatternMatch> matches;
+void PatternMatcher::ForEachMatch(std::u32string_view subject, bool all,
+                                  const std::function<void(PatternMatch&)>& visit) const {
   std::size_t start = 0;
-  while (auto m = Find(subject, start)) {
+  bool checkText = true;
+  while (auto m = Find(subject, start, checkText)) {
+    checkText = false;
     start = m->end == m->begin ? m->end + 1 : m->end;
-    matches.push_back(std::move(*m));
+    visit(*m);
     if (!all) break;
   }
-  return matches;
 }
 
 }  // namespace nimbra::script

@@ -4,6 +4,7 @@
 // stops at fixed limits of work and memory: a pattern that would backtrack without end, or a
 // text too long for it, raises a run-time error instead of exhausting the process.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,13 +31,19 @@ class PatternMatcher {
 
   // The first match that starts at or after `start`; nullopt when there is none. Raises 28
   // "Out of stack space" when the match needs more work or memory than the limits allow.
-  std::optional<PatternMatch> Find(std::u32string_view subject, std::size_t start) const;
+  std::optional<PatternMatch> Find(std::u32string_view subject, std::size_t start) const {
+    return Find(subject, start, true);
+  }
 
-  // Every match from the start, each search going on after the previous match (one character
-  // further after an empty one); only the first unless `all`.
-  std::vector<PatternMatch> FindAll(std::u32string_view subject, bool all) const;
+  // Hands `visit` every match from the start, each search going on after the previous match
+  // (one character further after an empty one); only the first unless `all`.
+  void ForEachMatch(std::u32string_view subject, bool all, const std::function<void(PatternMatch&)>& visit) const;
 
  private:
+  // `checkText`: whether the matcher first checks that the whole text is valid (once per text
+  // is enough; checking again on every search of a long text would cost its length each time).
+  std::optional<PatternMatch> Find(std::u32string_view subject, std::size_t start, bool checkText) const;
+
   struct Compiled;
   std::unique_ptr<Compiled> compiled_;
 };

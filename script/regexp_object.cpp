@@ -10,6 +10,9 @@
 namespace nimbra::script {
 namespace {
 
+// Matches one Execute may give, as many as the elements of an array.
+constexpr std::size_t kMaxMatches = std::size_t{1} << 20;
+
 std::u32string Wide(std::string_view utf8) { return ToCodePoints(utf8); }
 
 std::string Narrow(const std::u32string& wide) { return ToUtf8(wide); }
@@ -149,18 +152,24 @@ class RegExpObject : public Object {
     return *compiled_;
   }
 
+  static MatchData DataOf(const std::u32string& subject, const PatternMatch& m) {
+    MatchData data;
+    data.value = subject.substr(m.begin, m.end - m.begin);
+    data.firstIndex = static_cast<long>(m.begin);
+    for (const auto& g : m.groups) {
+      data.groups.push_back(g ? std::optional<std::u32string>(subject.substr(g->first, g->second - g->first))
+                              : std::nullopt);
+    }
+    return data;
+  }
+
+  // The matches Execute gives, as many as an array may hold (7 "Out of memory" beyond).
   std::vector<MatchData> Matches(const std::u32string& subject) {
     std::vector<MatchData> out;
-    for (const PatternMatch& m : Compiled().FindAll(subject, global_)) {
-      MatchData data;
-      data.value = subject.substr(m.begin, m.end - m.begin);
-      data.firstIndex = static_cast<long>(m.begin);
-      for (const auto& g : m.groups) {
-        data.groups.push_back(g ? std::optional<std::u32string>(subject.substr(g->first, g->second - g->first))
-                                : std::nullopt);
-      }
-      out.push_back(std::move(data));
-    }
+    Compiled().ForEachMatch(subject, global_, [&](PatternMatch& m) {
+      if (out.size() >= kMaxMatches) throw RuntimeError(err::kOutOfMemory);
+      out.push_back(DataOf(subject, m));
+    });
     return out;
   }
 
@@ -210,12 +219,13 @@ class RegExpObject : public Object {
   std::u32string Replace(const std::u32string& subject, const std::u32string& replacement) {
     std::u32string out;
     std::size_t done = 0;
-    for (const MatchData& m : Matches(subject)) {
+    Compiled().ForEachMatch(subject, global_, [&](PatternMatch& found) {
+      const MatchData m = DataOf(subject, found);
       out.append(subject, done, static_cast<std::size_t>(m.firstIndex) - done);
       out += Expand(replacement, subject, m);
       CheckTextSize(out.size() * 4);
       done = static_cast<std::size_t>(m.firstIndex) + m.value.size();
-    }
+    });
     out.append(subject, done, std::u32string::npos);
     return out;
   }

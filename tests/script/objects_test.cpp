@@ -108,6 +108,7 @@ TEST(ScriptObjects, RegExpPatternSyntax) {
       {"R(\"(a)|(b)\", \"ab\", \"<$1|$2>\")", "<a|><|b>"},            // a group that took no part is empty
       {"R(\"(\\d)\", \"7\", \"$`$'$3$\")", "$3$"},                     // unknown group numbers stay as written
       {"R(\"(o)\", \"foo\", \"$11\")", "fo1o1"},                       // $11 is $1 then 1 with one group
+      {"Len(R(\"a\", String(1100000, \"a\"), \"bc\"))", "2200000"},     // more matches than Execute may give
   };
   ExpectAll("regexp syntax", std::begin(kCases), std::end(kCases), code);
 }
