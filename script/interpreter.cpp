@@ -142,7 +142,8 @@ Variant Interpreter::Eval(std::string_view expression) {
 }
 
 void Interpreter::Tick() {
-  if (++steps_ % kStepsPerClockCheck == 0 && std::chrono::steady_clock::now() > deadline_) {
+  if (timedOut_ || (++steps_ % kStepsPerClockCheck == 0 && std::chrono::steady_clock::now() > deadline_)) {
+    timedOut_ = true;
     throw ScriptTimeout();
   }
 }
@@ -746,10 +747,12 @@ void Interpreter::Terminate(Instance& self) {
   // Runs in the middle of whatever dropped the last reference: leave no trace of it there.
   const ErrorLocation savedLocation = location_;
   const bool savedResumeNext = frame_->resumeNext;
+  if (timedOut_) return;
   std::vector<Variant> none;
   try {
     CallMethod(&self, *self.Decl().terminate, none);
   } catch (...) {
+    // Errors end Class_Terminate silently; a timeout is kept in timedOut_ for the next step.
   }
   location_ = savedLocation;
   frame_->resumeNext = savedResumeNext;

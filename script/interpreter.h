@@ -54,9 +54,15 @@ class Interpreter {
   Variant Eval(std::string_view expression);
 
   // Every later AddCode and Eval raises ScriptTimeout when it runs past `deadline`.
-  void SetDeadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
+  void SetDeadline(std::chrono::steady_clock::time_point deadline) {
+    deadline_ = deadline;
+    timedOut_ = false;
+  }
 
   const ErrorLocation& ErrorLocationOfLastRun() const { return location_; }
+
+  // True when the last AddCode or Eval ran past its deadline, even if it came to an end.
+  bool TimedOut() const { return timedOut_; }
 
  private:
   struct Slot {
@@ -139,6 +145,9 @@ class Interpreter {
   std::vector<Variant> withObjects_;  // of the With blocks being run, innermost last
   unsigned long steps_ = 0;
   std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+  // Set once the deadline has passed: every later step stops at once, even after a
+  // Class_Terminate (which runs in a destructor and cannot pass the timeout on) swallowed it.
+  bool timedOut_ = false;
   ErrorLocation location_;
 };
 

@@ -35,6 +35,14 @@ TEST(ScriptEngine, CodeThatLoopsForEverIsStoppedAtTheTimeLimit) {
        "Spin()", "the script macro 'Spin()'"},
       {"step 0", "Function Spin()\n  For i = 1 To 2 Step 0\n  Next\nEnd Function", "Spin()", "the script macro 'Spin()'"},
       {"endless top-level code", "While True\nWend", "", "the macro code"},
+      {"endless class_terminate",
+       "Class K\n  Private Sub Class_Terminate()\n    Do\n    Loop\n  End Sub\nEnd Class\n"
+       "Function Drop()\n  Set x = New K\n  Set x = Nothing\n  Drop = 1\nEnd Function",
+       "Drop()", "the script macro 'Drop()'"},
+      {"class_terminate that makes objects without end",
+       "Class K\n  Private Sub Class_Terminate()\n    Dim k\n    Do\n      Set k = New K\n    Loop\n  End Sub\nEnd Class\n"
+       "Function Drop()\n  On Error Resume Next\n  Set x = New K\n  Set x = Nothing\n  Drop = 1\nEnd Function",
+       "Drop()", "the script macro 'Drop()'"},
   };
   for (const Case& c : cases) {
     auto engine = MakeVbScriptEngine(200ms);
@@ -50,6 +58,8 @@ TEST(ScriptEngine, CodeThatLoopsForEverIsStoppedAtTheTimeLimit) {
           << c.name;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.name;
+    // Stopped by the interpreter itself, not left behind: the engine goes on.
+    EXPECT_EQ(engine->Eval("1 + 1"), std::optional<std::string>("2")) << c.name;
   }
 }
 
