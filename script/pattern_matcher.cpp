@@ -55,18 +55,31 @@ PatternMatcher::PatternMatcher(std::u32string_view pattern, bool ignoreCase, boo
 
 PatternMatcher::~PatternMatcher() = default;
 
-std::optional<PatternMatch> PatternMatcher::Find(std::u32string_view subject, std::size_t start,
-                                                 bool checkText) const {
-  if (start > subject.size()) return std::nullopt;
-  std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(
-      pcre2_match_data_create_from_pattern(compiled_->code.get(), nullptr));
+namespace {
+
+std::unique_ptr<pcre2_match_data, MatchDataDeleter> NewMatchData(const pcre2_code* code) {
+  std::unique_ptr<pcre2_match_data, MatchDataDeleter> data(pcre2_match_data_create_from_pattern(code, nullptr));
   if (!data) throw RuntimeError(err::kOutOfMemory);
+  return data;
+}
+
+}  // namespace
+
+std::optional<PatternMatch> PatternMatcher::Find(std::u32string_view subject, std::size_t start, bool checkText,
+                                                 pcre2_match_data* workspace) const {
+  if (start > subject.size()) return std::nullopt;
+  std::unique_ptr<pcre2_match_data, MatchDataDeleter> fresh;
+  if (!workspace) {
+    fresh = NewMatchData(compiled_->code.get());
+    workspace = fresh.get();
+  }
+  pcre2_match_data* data = workspace;
   const int rc = pcre2_match(compiled_->code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-                             start, checkText ? 0 : PCRE2_NO_UTF_CHECK, data.get(), compiled_->context.get());
+                             start, checkText ? 0 : PCRE2_NO_UTF_CHECK, data, compiled_->context.get());
   if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
   if (rc == PCRE2_ERROR_NOMEMORY) throw RuntimeError(err::kOutOfMemory);
   if (rc < 0) throw RuntimeError(err::kOutOfStackSpace);  // over a limit: the pattern is too costly here
-  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+  const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
   std::uint32_t captures = 0;
   pcre2_pattern_info(compiled_->code.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
   PatternMatch match;
@@ -87,9 +100,10 @@ std::optional<PatternMatch> PatternMatcher::Find(std::u32string_view subject, st
 
 void PatternMatcher::ForEachMatch(std::u32string_view subject, bool all,
                                   const std::function<void(PatternMatch&)>& visit) const {
+  const auto workspace = NewMatchData(compiled_->code.get());
   std::size_t start = 0;
   bool checkText = true;
-  while (auto m = Find(subject, start, checkText)) {
+  while (auto m = Find(subject, start, checkText, workspace.get())) {
     checkText = false;
     start = m->end == m->begin ? m->end + 1 : m->end;
     visit(*m);

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+struct pcre2_real_match_data_32;  // the matcher's workspace (pcre2.h, 32-bit code units)
+
 namespace nimbra::script {
 
 struct PatternMatch {
@@ -32,7 +34,7 @@ class PatternMatcher {
   // The first match that starts at or after `start`; nullopt when there is none. Raises 28
   // "Out of stack space" when the match needs more work or memory than the limits allow.
   std::optional<PatternMatch> Find(std::u32string_view subject, std::size_t start) const {
-    return Find(subject, start, true);
+    return Find(subject, start, true, nullptr);
   }
 
   // Hands `visit` every match from the start, each search going on after the previous match
@@ -42,7 +44,9 @@ class PatternMatcher {
  private:
   // `checkText`: whether the matcher first checks that the whole text is valid (once per text
   // is enough; checking again on every search of a long text would cost its length each time).
-  std::optional<PatternMatch> Find(std::u32string_view subject, std::size_t start, bool checkText) const;
+  // `data` is the matcher's workspace, kept from one search to the next (null: a fresh one).
+  std::optional<PatternMatch> Find(std::u32string_view subject, std::size_t start, bool checkText,
+                                   ::pcre2_real_match_data_32* data) const;
 
   struct Compiled;
   std::unique_ptr<Compiled> compiled_;

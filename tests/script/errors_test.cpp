@@ -40,8 +40,6 @@ TEST(ScriptErrors, EachMisuseRaisesItsRuntimeError) {
       {"", "UnknownFunction(1)", 13, "Type mismatch: 'UnknownFunction'"},
       {"", "CreateObject(\"No.Such.Class\")", 429, "Error creating object: No.Such.Class"},
       {"", "New Undefined", 506, "Class not defined: 'Undefined'"},
-      {"Set re = New RegExp\nre.Pattern = \"a\"\nre.Global = True", "re.Execute(String(1100000, \"a\")).Count", 7,
-       "Out of memory"},
       {"Class A\n  Private Function Hidden()\n  End Function\nEnd Class", "(New A).Hidden()", 438,
        "Object doesn't support this property or method: Hidden"},
       {"Class A\nEnd Class", "\"x\" & New A", 438, "Object doesn't support this property or method"},

@@ -108,7 +108,6 @@ TEST(ScriptObjects, RegExpPatternSyntax) {
       {"R(\"(a)|(b)\", \"ab\", \"<$1|$2>\")", "<a|><|b>"},            // a group that took no part is empty
       {"R(\"(\\d)\", \"7\", \"$`$'$3$\")", "$3$"},                     // unknown group numbers stay as written
       {"R(\"(o)\", \"foo\", \"$11\")", "fo1o1"},                       // $11 is $1 then 1 with one group
-      {"Len(R(\"a\", String(1100000, \"a\"), \"bc\"))", "2200000"},     // more matches than Execute may give
   };
   ExpectAll("regexp syntax", std::begin(kCases), std::end(kCases), code);
 }
@@ -136,6 +135,18 @@ TEST(ScriptObjects, RegExpThatWouldRunAwayIsAnError) {
     if (outcome.value == "28 ") continue;  // Out of stack space, handled by the code
     EXPECT_TRUE(c.mayMatch && outcome.value == "0 True") << c.pattern << ": got " << outcome.value;
   }
+}
+
+// Execute gives at most 2^20 matches (as many as an array holds); Replace streams its matches and
+// has no such limit. A million matches take a while under the sanitizers on a busy machine: a
+// longer time limit than a macro's.
+TEST(ScriptObjects, RegExpWithMoreMatchesThanExecuteMayGive) {
+  const std::string code = "Set re = New RegExp\nre.Pattern = \"a\"\nre.Global = True\ns = String(1100000, \"a\")\n";
+  const test::ScriptOutcome replaced = test::RunScript(code, "Len(re.Replace(s, \"bc\"))", std::chrono::seconds(120));
+  EXPECT_TRUE(replaced.ok && replaced.value == "2200000") << test::Describe(replaced);
+  const test::ScriptOutcome executed = test::RunScript(code, "re.Execute(s).Count", std::chrono::seconds(120));
+  EXPECT_FALSE(executed.ok);
+  EXPECT_EQ(executed.number, 7) << test::Describe(executed);
 }
 
 TEST(ScriptObjects, FileSystemObjectPathsAndExistence) {
