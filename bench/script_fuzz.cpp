@@ -24,14 +24,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::vector<std::string> kNames = {"a", "b", "x", "i", "s", "d", "re", "arr", "F", "G", "S", "context", "Err"};
+const std::vector<std::string> kNames = {"a", "b", "x", "i", "s", "d", "re", "arr", "F", "G", "S", "context", "Err", "o"};
 const std::vector<std::string> kFunctions = {
     "Len", "Left", "Right", "Mid", "InStr", "InStrRev", "Replace", "UCase", "LCase", "Trim", "Space", "String",
     "StrReverse", "StrComp", "Split", "Join", "Chr", "ChrW", "Asc", "AscW", "CStr", "CInt", "CLng", "CDbl", "CBool",
     "CDate", "CByte", "Int", "Fix", "Abs", "Round", "Hex", "Oct", "IsNumeric", "IsEmpty", "IsNull", "IsArray",
     "IsObject", "IsDate", "TypeName", "VarType", "Array", "UBound", "LBound", "Filter", "Now", "Date", "Time",
     "Year", "Month", "Day", "Hour", "Weekday", "WeekdayName", "MonthName", "DateAdd", "DateDiff", "DatePart",
-    "DateSerial", "TimeSerial", "FormatDateTime", "FormatNumber", "CreateObject", "Sqr", "Exp", "Log", "Sgn"};
+    "DateSerial", "TimeSerial", "FormatDateTime", "FormatNumber", "FormatCurrency", "FormatPercent", "CreateObject",
+    "Sqr", "Exp", "Log", "Sgn", "Eval"};
 const std::vector<std::string> kOperators = {"+", "-", "*", "/", "\\", " Mod ", "^", "&", "=", "<>", "<", ">",
                                              "<=", ">=", " And ", " Or ", " Xor ", " Eqv ", " Imp ", " Is "};
 const std::vector<std::string> kLiterals = {
@@ -65,7 +66,8 @@ class Generator {
       }
       case 6: return Pick(kNames) + "(" + Expression(depth - 1) + ")";
       default: return Pick(kNames) + "." + Pick(std::vector<std::string>{"Count", "Item(1)", "Pattern", "Test(\"a1\")",
-                                                                        "Execute(\"a1b2\")", "Keys", "Number", "Global"});
+                                                                        "Execute(\"a1b2\")", "Keys", "Number", "Global",
+                                                                        "v", "P", "M(1)"});
     }
   }
 
@@ -107,12 +109,47 @@ class Generator {
   // deep into the engine instead of stopping at the first statement.
   std::string Program() {
     std::string out = Below(4) ? "On Error Resume Next\n" : "";
-    out += "Dim a, b, t, x, i, d, re, arr\narr = Array(1, \"two\", 3.5)\n";
+    out += "Dim a, b, t, x, i, d, re, arr, o\narr = Array(1, \"two\", 3.5)\n";
+    out += Class();
     out += "Set d = CreateObject(\"Scripting.Dictionary\")\nSet re = New RegExp\n";
     out += "Function F(p)\n" + ValidBlock(2, 2, "") + "F = " + Expression(2) + "\nEnd Function\n";
     out += "Sub S(ByVal p, q)\n" + ValidBlock(2, 2, "") + "End Sub\n";
+    out += "Set o = New K\n";
     out += ValidBlock(3, 4, "");
     return out;
+  }
+
+  // A class K with fields, a property, a default method, and code in Class_Initialize and
+  // Class_Terminate; its objects may hold each other (Set o.v = o).
+  std::string Class() {
+    std::string out = "Class K\n  Public v\n  Private w\n  Dim cells(2)\n";
+    out += "  Private Sub Class_Initialize()\n    w = " + Expression(1) + "\n    cells(" + std::to_string(Below(3)) +
+           ") = " + Expression(1) + "\n  End Sub\n";
+    out += "  Private Sub Class_Terminate()\n    t = t & \"T\"\n" + (Below(3) ? "" : ValidBlock(1, 1, "")) + "  End Sub\n";
+    out += "  Public Property Get P()\n    P = w\n  End Property\n";
+    out += std::string("  Public Property Let P(value)\n    w = value\n") + (Below(2) ? "" : "    If value = 0 Then Exit Property\n") +
+           "  End Property\n";
+    out += "  Public Default Function M(p)\n" + ValidBlock(1, 2, "") + "    M = " + Expression(2) + " & w\n" +
+           (Below(2) ? "" : "    Set v = Me\n") + "  End Function\n";
+    out += "End Class\n";
+    return out;
+  }
+
+  // A statement on the class's object, or a With block over one of the objects.
+  std::string ObjectStatement(int depth, const std::string& loop) {
+    switch (Below(7)) {
+      case 0: return "Set o = New K";
+      case 1: return "o.P = " + Expression(2);
+      case 2: return "x = o(" + Expression(1) + ") & o.P";
+      case 3: return "Set o.v = " + Pick(std::vector<std::string>{"o", "New K", "Nothing", "d"});
+      case 4: return "Set o = Nothing";
+      case 5: return "With o\n  .v = " + Expression(1) + "\n  .P = .v\n  t = t & .M(" + Expression(1) + ")\n" +
+                     ValidBlock(depth - 1, 1, loop) + "End With";
+      default: return "With " + Pick(std::vector<std::string>{"d", "re"}) + "\n" +
+                      Pick(std::vector<std::string>{"  .Add " + Expression(1) + ", 1", "  .Pattern = " + Expression(1),
+                                                    "  x = .Count", "  t = t & .Test(" + Expression(1) + ")"}) +
+                      "\n" + ValidBlock(depth - 1, 1, loop) + "End With";
+    }
   }
 
   // `loop` is the innermost loop's kind ("Do", "For" or ""), which decides the Exit allowed.
@@ -123,9 +160,11 @@ class Generator {
   }
 
   std::string ValidStatement(int depth, const std::string& loop) {
-    const int kind = depth <= 0 ? Below(6) : Below(13);
+    const int kind = depth <= 0 ? Below(6) : Below(15);
     switch (kind) {
       case 0: return Pick(kNames) + " = " + Expression(3);
+      case 13:
+      case 14: return ObjectStatement(depth, loop);
       case 1: return "Set " + Pick(std::vector<std::string>{"d", "re", "x"}) + " = " +
                      Pick(std::vector<std::string>{"CreateObject(\"Scripting.Dictionary\")", "New RegExp", "Nothing"});
       case 2: switch (Below(4)) {

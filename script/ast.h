@@ -3,6 +3,7 @@
 // keep their written form (for messages) and a lower-case key (names ignore case).
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/variant.h"
@@ -23,12 +24,13 @@ struct Expr {
   enum class Kind {
     kLiteral,  // value
     kName,     // name, key
-    kMember,   // object.name (object may be null inside With: not supported)
+    kMember,   // object.name (object is null for ".name" inside With: the With's object)
     kApply,    // target(args): a call, an array index or a default member
     kParen,    // (inner): passes a variable by value
     kUnary,    // unaryOp a
     kBinary,   // a binaryOp b
     kNew,      // New name
+    kMissing,  // an omitted argument: f(1, , 3)
   };
   Kind kind = Kind::kLiteral;
   Variant value;
@@ -88,8 +90,9 @@ struct Stmt {
     kWhile,      // a (condition), body
     kExit,       // exitWhat
     kOnError,    // resumeNext
+    kWith,       // a (the object), body
   };
-  enum class ExitWhat { kFor, kDo, kFunction, kSub };
+  enum class ExitWhat { kFor, kDo, kFunction, kSub, kProperty };
 
   Kind kind = Kind::kCall;
   long line = 0;
@@ -117,19 +120,51 @@ struct Parameter {
   bool byRef = true;
 };
 
+struct ClassDecl;
+
 struct Procedure {
+  // A Property Get gives a value like a Function; Let and Set receive one as their last parameter.
+  enum class Kind { kFunction, kSub, kPropertyGet, kPropertyLet, kPropertySet };
   std::string name;
   std::string key;
-  bool isFunction = false;
+  Kind kind = Kind::kSub;
+  bool isFunction = false;  // gives a value: a Function or a Property Get
+  bool isPublic = true;
+  bool isDefault = false;
   std::vector<Parameter> params;
   Block body;
   bool optionExplicit = false;
   const struct Program* program = nullptr;
+  const ClassDecl* owner = nullptr;  // the class of a method or property
+};
+
+// The procedures a class offers under one name.
+struct ClassMember {
+  const Procedure* method = nullptr;  // a Function, Sub or Property Get
+  const Procedure* let = nullptr;
+  const Procedure* set = nullptr;
+};
+
+struct ClassField {
+  DimItem item;
+  bool isPublic = true;
+};
+
+struct ClassDecl {
+  std::string name;
+  std::string key;
+  std::vector<ClassField> fields;
+  std::vector<std::unique_ptr<Procedure>> procedures;
+  std::unordered_map<std::string, ClassMember> members;  // by lower-case name
+  const Procedure* defaultMember = nullptr;
+  const Procedure* initialize = nullptr;  // Class_Initialize
+  const Procedure* terminate = nullptr;   // Class_Terminate
 };
 
 // One piece of code given to the engine: its procedures, its top-level statements and its lines.
 struct Program {
   std::vector<std::unique_ptr<Procedure>> procedures;
+  std::vector<std::unique_ptr<ClassDecl>> classes;
   Block statements;
   bool optionExplicit = false;
   std::vector<std::string> lines;

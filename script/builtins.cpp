@@ -28,6 +28,16 @@ const Variant& Arg(const std::vector<Variant>& args, std::size_t index) {
   return index < args.size() ? args[index] : kEmpty;
 }
 
-bool Given(const std::vector<Variant>& args, std::size_t index) { return index < args.size(); }
+namespace {
+thread_local const std::vector<bool>* tOmitted = nullptr;
+}  // namespace
+
+bool Given(const std::vector<Variant>& args, std::size_t index) {
+  if (index >= args.size()) return false;
+  return !(tOmitted && index < tOmitted->size() && (*tOmitted)[index]);
+}
+
+OmittedArguments::OmittedArguments(const std::vector<bool>& omitted) : previous_(tOmitted) { tOmitted = &omitted; }
+OmittedArguments::~OmittedArguments() { tOmitted = previous_; }
 
 }  // namespace nimbra::script

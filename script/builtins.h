@@ -33,8 +33,22 @@ const Builtin* FindBuiltin(const std::string& key);
 // vbCrLf, vbTextCompare, vbSunday, ...; nullopt when `key` (lower case) names none.
 std::optional<Variant> FindConstant(const std::string& key);
 
-// Helpers shared by the families: an optional argument, a text or Null argument.
+// Helpers shared by the families: an optional argument, a text or Null argument. An argument
+// the call leaves out (f(1, , 3)) is Empty and not Given.
 const Variant& Arg(const std::vector<Variant>& args, std::size_t index);
 bool Given(const std::vector<Variant>& args, std::size_t index);
+
+// While it lives, Given reports the arguments marked in `omitted` as not given (the interpreter
+// sets it around each call of a built-in function).
+class OmittedArguments {
+ public:
+  explicit OmittedArguments(const std::vector<bool>& omitted);
+  ~OmittedArguments();
+  OmittedArguments(const OmittedArguments&) = delete;
+  OmittedArguments& operator=(const OmittedArguments&) = delete;
+
+ private:
+  const std::vector<bool>* previous_;
+};
 
 }  // namespace nimbra::script

@@ -23,6 +23,12 @@ Variant CByte(std::vector<Variant>& a) {
 }
 
 Variant CDbl(std::vector<Variant>& a) { return Variant::Double(ToDouble(a[0])); }
+// A currency amount: four decimals, half to even, within the range of a currency value.
+Variant CCur(std::vector<Variant>& a) {
+  const double value = ToDouble(a[0]);
+  if (!(std::fabs(value) < 922337203685477.5808)) throw RuntimeError(err::kOverflow);
+  return Variant::Double(std::nearbyint(value * 10000.0) / 10000.0);
+}
 Variant CBool(std::vector<Variant>& a) { return Variant::Boolean(ToBool(a[0])); }
 
 Variant CDate(std::vector<Variant>& a) {
@@ -138,9 +144,10 @@ Variant TypeName(std::vector<Variant>& a) {
 Variant VarType(std::vector<Variant>& a) { return Variant::Integer(static_cast<std::int16_t>(a[0].Type())); }
 
 // FormatNumber(x [, digits [, leading zero [, parentheses [, grouping]]]]): "1,234.50". The
-// tristate arguments take -1 (yes), 0 (no) or -2 (the default: yes).
-Variant FormatNumber(std::vector<Variant>& a) {
-  const double value = ToDouble(a[0]);
+// tristate arguments take -1 (yes), 0 (no) or -2 (the default: yes for leading zero and
+// grouping, no for parentheses). `prefix` and `suffix` go inside the sign: "-$3.00", "(25.00%)".
+std::string FormattedNumber(std::vector<Variant>& a, double value, const std::string& prefix,
+                            const std::string& suffix) {
   long digits = Given(a, 1) ? ToLong(a[1]) : -1;
   if (digits == -1) digits = 2;
   if (digits < 0 || digits > 30) throw RuntimeError(err::kInvalidProcedureCall);
@@ -159,9 +166,23 @@ Variant FormatNumber(std::vector<Variant>& a) {
     for (int k = static_cast<int>(whole.size()) - 3; k > 0; k -= 3) whole.insert(static_cast<std::size_t>(k), ",");
   }
   if (whole == "0" && !leadingZero && !fraction.empty()) whole.clear();
-  std::string text = whole + fraction;
+  std::string text = prefix + whole + fraction + suffix;
   if (value < 0 && rounded != 0) text = parentheses ? "(" + text + ")" : "-" + text;
-  return Variant::String(text);
+  return text;
+}
+
+Variant FormatNumber(std::vector<Variant>& a) { return Variant::String(FormattedNumber(a, ToDouble(a[0]), "", "")); }
+
+// FormatCurrency: the number after the currency symbol ("$1,234.50", "-$3.00").
+Variant FormatCurrency(std::vector<Variant>& a) {
+  return Variant::String(FormattedNumber(a, ToDouble(a[0]), "$", ""));
+}
+
+// FormatPercent: a hundred times the number, with "%" ("25.60%").
+Variant FormatPercent(std::vector<Variant>& a) {
+  const double value = ToDouble(a[0]) * 100;
+  if (!std::isfinite(value)) throw RuntimeError(err::kOverflow);
+  return Variant::String(FormattedNumber(a, value, "", "%"));
 }
 
 double Math(const Variant& v) { return ToDouble(v); }
@@ -189,6 +210,18 @@ std::mt19937& Generator() {
   static std::mt19937 generator(12345);
   return generator;
 }
+// RGB(red, green, blue): the colour number red + green * 256 + blue * 65536 (each 0..255;
+// larger values count as 255).
+Variant Rgb(std::vector<Variant>& a) {
+  std::int32_t colour = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const long part = ToLong(a[i]);
+    if (part < 0) throw RuntimeError(err::kInvalidProcedureCall);
+    colour |= static_cast<std::int32_t>(std::min(part, 255L)) << (8 * i);
+  }
+  return Variant::Long(colour);
+}
+
 Variant Rnd(std::vector<Variant>&) {
   return Variant::Double(std::uniform_real_distribution<double>(0.0, 1.0)(Generator()));
 }
@@ -206,7 +239,7 @@ void AddConversionBuiltins(BuiltinTable& t) {
   t["cbyte"] = {1, 1, CByte};
   t["cdbl"] = {1, 1, CDbl};
   t["csng"] = {1, 1, CDbl};
-  t["ccur"] = {1, 1, CDbl};
+  t["ccur"] = {1, 1, CCur};
   t["cbool"] = {1, 1, CBool};
   t["cdate"] = {1, 1, CDate};
   t["int"] = {1, 1, Int};
@@ -225,6 +258,8 @@ void AddConversionBuiltins(BuiltinTable& t) {
   t["typename"] = {1, 1, TypeName};
   t["vartype"] = {1, 1, VarType};
   t["formatnumber"] = {1, 5, FormatNumber};
+  t["formatcurrency"] = {1, 5, FormatCurrency};
+  t["formatpercent"] = {1, 5, FormatPercent};
   t["sqr"] = {1, 1, Sqr};
   t["exp"] = {1, 1, Exp};
   t["log"] = {1, 1, Log};
@@ -233,6 +268,7 @@ void AddConversionBuiltins(BuiltinTable& t) {
   t["tan"] = {1, 1, Tan};
   t["atn"] = {1, 1, Atn};
   t["rnd"] = {0, 1, Rnd};
+  t["rgb"] = {3, 3, Rgb};
   t["randomize"] = {0, 1, Randomize};
 }
 

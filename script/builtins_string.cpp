@@ -263,9 +263,66 @@ Variant AscW(std::vector<Variant>& a) {
   return IntegralVariant(static_cast<double>(s[0]));
 }
 
+// Escape: every character but letters, digits and @*_+-./ as %XX (below 256) or %uXXXX.
+Variant Escape(std::vector<Variant>& a) {
+  if (IsNull(a[0])) return Variant::Null();
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (char32_t c : Chars(a[0])) {
+    const bool plain = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') ||
+                       (c < 128 && std::string_view("@*_+-./").find(static_cast<char>(c)) != std::string_view::npos);
+    if (plain) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 256) {
+      out += {'%', kHex[c >> 4], kHex[c & 15]};
+    } else {
+      const char32_t unit = c > 0xFFFF ? U'?' : c;  // beyond 16 bits: no %u form
+      out += {'%', 'u', kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15], kHex[(unit >> 4) & 15], kHex[unit & 15]};
+    }
+    CheckTextSize(out.size());
+  }
+  return Variant::String(out);
+}
+
+// Unescape: %XX and %uXXXX back to characters; anything else stays as written.
+Variant Unescape(std::vector<Variant>& a) {
+  if (IsNull(a[0])) return Variant::Null();
+  const std::u32string s = Chars(a[0]);
+  auto hexValue = [&](std::size_t at, std::size_t count, char32_t& value) {
+    if (at + count > s.size()) return false;
+    value = 0;
+    for (std::size_t k = at; k < at + count; ++k) {
+      const char32_t c = s[k];
+      const int digit = c >= U'0' && c <= U'9'   ? static_cast<int>(c - U'0')
+                        : c >= U'a' && c <= U'f' ? static_cast<int>(c - U'a' + 10)
+                        : c >= U'A' && c <= U'F' ? static_cast<int>(c - U'A' + 10)
+                                                 : -1;
+      if (digit < 0) return false;
+      value = value * 16 + static_cast<char32_t>(digit);
+    }
+    return true;
+  };
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t value = 0;
+    if (s[i] == U'%' && i + 1 < s.size() && s[i + 1] == U'u' && hexValue(i + 2, 4, value)) {
+      out.push_back(value);
+      i += 5;
+    } else if (s[i] == U'%' && hexValue(i + 1, 2, value)) {
+      out.push_back(value);
+      i += 2;
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return TextResult(out);
+}
+
 }  // namespace
 
 void AddStringBuiltins(BuiltinTable& t) {
+  t["escape"] = {1, 1, Escape};
+  t["unescape"] = {1, 1, Unescape};
   t["len"] = {1, 1, Len};
   t["left"] = {2, 2, Left};
   t["right"] = {2, 2, Right};

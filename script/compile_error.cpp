@@ -29,8 +29,13 @@ std::string CompileErrorText(long number) {
     case compile::kUnterminatedString: return "Unterminated string constant";
     case compile::kInvalidExit: return "Invalid 'exit' statement";
     case compile::kNameRedefined: return "Name redefined";
+    case compile::kParenthesesAroundSubArguments: return "Cannot use parentheses when calling a Sub";
     case compile::kExpectedLiteral: return "Expected literal constant";
     case compile::kExpectedIn: return "Expected 'In'";
+    case compile::kExpectedClass: return "Expected 'Class'";
+    case compile::kExpectedPropertyKind: return "Expected Let or Set or Get in property declaration";
+    case compile::kExpectedProperty: return "Expected 'Property'";
+    case compile::kSeveralDefaults: return "Cannot have multiple default property/method in a Class";
     case compile::kUnexpectedNext: return "Unexpected 'Next'";
     default: return "Syntax error";
   }

@@ -31,8 +31,13 @@ inline constexpr long kInvalidCharacter = 1032;
 inline constexpr long kUnterminatedString = 1033;
 inline constexpr long kInvalidExit = 1039;
 inline constexpr long kNameRedefined = 1041;
+inline constexpr long kParenthesesAroundSubArguments = 1044;
 inline constexpr long kExpectedLiteral = 1045;
 inline constexpr long kExpectedIn = 1046;
+inline constexpr long kExpectedClass = 1047;
+inline constexpr long kExpectedPropertyKind = 1049;
+inline constexpr long kExpectedProperty = 1050;
+inline constexpr long kSeveralDefaults = 1052;
 inline constexpr long kUnexpectedNext = 1055;
 }  // namespace compile
 

@@ -1,7 +1,9 @@
 #include "script/interpreter.h"
 
 #include "script/builtins.h"
+#include "script/class_instance.h"
 #include "script/coercion.h"
+#include "script/compile_error.h"
 #include "script/err_object.h"
 #include "script/operators.h"
 #include "script/parser.h"
@@ -15,6 +17,8 @@ namespace {
 constexpr int kMaxCallDepth = 1000;
 // Arrays script code dimensions; beyond this 7 "Out of memory".
 constexpr std::size_t kMaxArrayElements = std::size_t{1} << 20;
+// "New" of a name that is no class.
+constexpr long kClassNotDefined = 506;
 // Statements between two looks at the clock.
 constexpr unsigned long kStepsPerClockCheck = 256;
 
@@ -56,7 +60,7 @@ Expr NameExpr(const std::string& name, const std::string& key) {
 }
 
 // The written name of the expression a member is reached on ("d" in d.Count), or "".
-std::string NameOf(const Expr& e) { return e.kind == Expr::Kind::kName ? e.name : std::string(); }
+std::string NameOf(const Expr* e) { return e && e->kind == Expr::Kind::kName ? e->name : std::string(); }
 
 }  // namespace
 
@@ -85,7 +89,18 @@ Interpreter::Interpreter() : err_(std::make_shared<ErrObject>()) {
   AddNamedObject("Err", err_);
 }
 
-Interpreter::~Interpreter() = default;
+Interpreter::~Interpreter() {
+  *alive_ = false;
+  // Objects that hold each other are freed by emptying their fields.
+  std::vector<std::shared_ptr<Instance>> living;
+  for (const auto& weak : instances_) {
+    if (auto instance = weak.lock()) living.push_back(std::move(instance));
+  }
+  for (const auto& instance : living) {
+    auto fields = std::move(instance->fields);
+    instance->fields.clear();
+  }
+}
 
 void Interpreter::AddNamedObject(std::string_view name, ObjectPtr object) {
   auto slot = std::make_shared<Slot>();
@@ -101,6 +116,7 @@ void Interpreter::AddCode(std::string_view code) {
   const Program& p = *program;
   programs_.push_back(std::move(program));
   for (const auto& procedure : p.procedures) procedures_[procedure->key] = procedure.get();
+  for (const auto& decl : p.classes) classes_[decl->key] = decl.get();
   global_.program = &p;
   global_.optionExplicit = p.optionExplicit;
   global_.resumeNext = false;
@@ -126,7 +142,8 @@ Variant Interpreter::Eval(std::string_view expression) {
 }
 
 void Interpreter::Tick() {
-  if (++steps_ % kStepsPerClockCheck == 0 && std::chrono::steady_clock::now() > deadline_) {
+  if (timedOut_ || (++steps_ % kStepsPerClockCheck == 0 && std::chrono::steady_clock::now() > deadline_)) {
+    timedOut_ = true;
     throw ScriptTimeout();
   }
 }
@@ -203,12 +220,15 @@ Interpreter::Flow Interpreter::Run(const Stmt& s) {
       switch (s.exitWhat) {
         case Stmt::ExitWhat::kFor: return Flow::kExitFor;
         case Stmt::ExitWhat::kDo: return Flow::kExitDo;
-        default: return Flow::kExitProcedure;
+        default:
+          err_->Clear();  // leaving a procedure by Exit clears Err, as the language does
+          return Flow::kExitProcedure;
       }
     case Stmt::Kind::kOnError:
       frame_->resumeNext = s.resumeNext;
       err_->Clear();
       return Flow::kNormal;
+    case Stmt::Kind::kWith: return RunWith(s);
   }
   return Flow::kNormal;
 }
@@ -306,6 +326,21 @@ Interpreter::Flow Interpreter::RunDo(const Stmt& s) {
   return Flow::kNormal;
 }
 
+Interpreter::Flow Interpreter::RunWith(const Stmt& s) {
+  withObjects_.push_back(Evaluate(*s.a));
+  struct Pop {
+    std::vector<Variant>& objects;
+    ~Pop() { objects.pop_back(); }
+  } pop{withObjects_};
+  return RunBlock(s.body);
+}
+
+Variant Interpreter::ObjectOfMember(const Expr& member) {
+  if (member.a) return Evaluate(*member.a);
+  if (withObjects_.empty()) throw RuntimeError(err::kObjectRequired);
+  return withObjects_.back();
+}
+
 void Interpreter::RunDim(const Stmt& s) {
   for (const DimItem& item : s.items) {
     auto& slot = frame_->locals[item.key];
@@ -342,6 +377,10 @@ Interpreter::SlotPtr Interpreter::Find(const std::string& key) {
     if (frame_->result && key == frame_->procedure->key) return frame_->result;
     const auto it = frame_->locals.find(key);
     if (it != frame_->locals.end()) return it->second;
+    if (frame_->self) {
+      const auto field = frame_->self->fields.find(key);
+      if (field != frame_->self->fields.end()) return field->second;
+    }
   }
   const auto it = global_.locals.find(key);
   if (it != global_.locals.end()) return it->second;
@@ -368,6 +407,13 @@ void Interpreter::Assign(const Expr& target, Variant value, bool isSet) {
   const InvokeKind put = isSet ? InvokeKind::kPutRef : InvokeKind::kPut;
   switch (target.kind) {
     case Expr::Kind::kName: {
+      if (!Find(target.key)) {
+        if (const ClassMember* member = OwnMember(target.key); member && (member->let || member->set)) {
+          std::vector<Variant> args{std::move(value)};
+          frame_->self->Invoke(target.name, put, args);
+          return;
+        }
+      }
       SlotPtr slot = FindOrDeclare(target);
       if (slot->constant) throw RuntimeError(err::kIllegalAssignment, Quoted(target.name));
       slot->value = std::move(value);
@@ -375,7 +421,7 @@ void Interpreter::Assign(const Expr& target, Variant value, bool isSet) {
     }
     case Expr::Kind::kMember: {
       std::vector<Variant> args{std::move(value)};
-      ObjectOf(Evaluate(*target.a), NameOf(*target.a))->Invoke(target.name, put, args);
+      ObjectOf(ObjectOfMember(target), NameOf(target.a.get()))->Invoke(target.name, put, args);
       return;
     }
     case Expr::Kind::kApply: {
@@ -383,7 +429,7 @@ void Interpreter::Assign(const Expr& target, Variant value, bool isSet) {
       std::vector<Variant> args = EvaluateArguments(target.args);
       if (inner.kind == Expr::Kind::kMember) {
         args.push_back(std::move(value));
-        ObjectOf(Evaluate(*inner.a), NameOf(*inner.a))->Invoke(inner.name, put, args);
+        ObjectOf(ObjectOfMember(inner), NameOf(inner.a.get()))->Invoke(inner.name, put, args);
         return;
       }
       Variant container;
@@ -422,7 +468,7 @@ Variant Interpreter::Evaluate(const Expr& e) {
     case Expr::Kind::kName: return EvaluateName(e);
     case Expr::Kind::kMember: {
       std::vector<Variant> none;
-      return ObjectOf(Evaluate(*e.a), NameOf(*e.a))->Invoke(e.name, InvokeKind::kCall, none);
+      return ObjectOf(ObjectOfMember(e), NameOf(e.a.get()))->Invoke(e.name, InvokeKind::kCall, none);
     }
     case Expr::Kind::kApply: return EvaluateApply(e);
     case Expr::Kind::kParen: return Evaluate(*e.a);
@@ -432,12 +478,20 @@ Variant Interpreter::Evaluate(const Expr& e) {
       return ApplyBinary(e.binaryOp, a, Evaluate(*e.b));
     }
     case Expr::Kind::kNew: return CreateNew(e);
+    case Expr::Kind::kMissing: return {};
   }
   return {};
 }
 
 Variant Interpreter::EvaluateName(const Expr& e) {
   if (SlotPtr slot = Find(e.key)) return slot->value;
+  if (frame_->self) {
+    if (e.key == "me") return Variant::Object(frame_->selfRef);
+    if (const ClassMember* member = OwnMember(e.key); member && member->method) {
+      std::vector<Variant> none;
+      return CallMethod(frame_->self, *member->method, none);
+    }
+  }
   const auto procedure = procedures_.find(e.key);
   if (procedure != procedures_.end()) {
     static const std::vector<ExprPtr> kNoArguments;
@@ -458,18 +512,39 @@ Variant Interpreter::EvaluateApply(const Expr& e) {
     // Inside a function its name with arguments calls it again (without, it is the result).
     if (frame_->result && target.key == frame_->procedure->key) return CallProcedure(*frame_->procedure, e.args);
     if (SlotPtr slot = Find(target.key)) return Index(slot->value, EvaluateArguments(e.args), target.name);
+    if (const ClassMember* member = OwnMember(target.key); member && member->method) {
+      return InvokeMember(frame_->selfRef, target.name, e.args);
+    }
     const auto procedure = procedures_.find(target.key);
     if (procedure != procedures_.end()) return CallProcedure(*procedure->second, e.args);
+    if (auto result = CallCodeFunction(target, e.args)) return *result;
     if (FindBuiltin(target.key)) return CallBuiltin(target, e.args);
     throw RuntimeError(err::kTypeMismatch, Quoted(target.name));
   }
   if (target.kind == Expr::Kind::kMember) {
-    const Variant object = Evaluate(*target.a);
-    std::vector<Variant> args = EvaluateArguments(e.args);
-    Variant result = ObjectOf(object, NameOf(*target.a))->Invoke(target.name, InvokeKind::kCall, args);
+    const Variant object = ObjectOfMember(target);
+    return InvokeMember(ObjectOf(object, NameOf(target.a.get())), target.name, e.args);
+  }
+  return Index(Evaluate(target), EvaluateArguments(e.args), "");
+}
+
+const ClassMember* Interpreter::OwnMember(const std::string& key) const {
+  if (!frame_->self) return nullptr;
+  const auto& members = frame_->self->Decl().members;
+  const auto it = members.find(key);
+  return it == members.end() ? nullptr : &it->second;
+}
+
+Variant Interpreter::InvokeMember(const ObjectPtr& object, const std::string& name,
+                                  const std::vector<ExprPtr>& argExprs) {
+  if (!object) throw RuntimeError(err::kObjectNotSet);
+  std::vector<Variant> args = EvaluateArguments(argExprs);
+  Variant result = object->Invoke(name, InvokeKind::kCall, args);
+  {
+    const auto& e = argExprs;
     // A member with in/out arguments writes its results back into the variables passed.
-    for (std::size_t i = 0; i < e.args.size() && i < args.size(); ++i) {
-      const Expr& arg = *e.args[i];
+    for (std::size_t i = 0; i < e.size() && i < args.size(); ++i) {
+      const Expr& arg = *e[i];
       if (arg.kind != Expr::Kind::kName) continue;
       SlotPtr slot = Find(arg.key);
       if (!slot && !frame_->optionExplicit && !procedures_.count(arg.key) && !FindBuiltin(arg.key) &&
@@ -478,9 +553,8 @@ Variant Interpreter::EvaluateApply(const Expr& e) {
       }
       if (slot && !slot->constant) slot->value = std::move(args[i]);
     }
-    return result;
   }
-  return Index(Evaluate(target), EvaluateArguments(e.args), "");
+  return result;
 }
 
 std::vector<Variant> Interpreter::EvaluateArguments(const std::vector<ExprPtr>& args) {
@@ -512,6 +586,16 @@ Variant Interpreter::CallProcedure(const Procedure& procedure, const std::vector
   frame.procedure = &procedure;
   frame.program = procedure.program;
   frame.optionExplicit = procedure.optionExplicit;
+  // An array element or a property of a script object passed ByRef: the parameter starts with
+  // its value, and its last value is stored back there when the procedure returns.
+  struct WriteBack {
+    SlotPtr slot;
+    VariantArrayPtr array;
+    std::vector<long> indexes;
+    ObjectPtr object;
+    std::string member;
+  };
+  std::vector<WriteBack> writeBacks;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const Parameter& param = procedure.params[i];
     const Expr& arg = *args[i];
@@ -524,13 +608,100 @@ Variant Interpreter::CallProcedure(const Procedure& procedure, const std::vector
       }
     }
     auto slot = std::make_shared<Slot>();
+    if (param.byRef && arg.kind == Expr::Kind::kApply && arg.a->kind == Expr::Kind::kName) {
+      const SlotPtr container = Find(arg.a->key);
+      if (container && container->value.IsArray() && !arg.args.empty()) {
+        WriteBack back{slot, container->value.ArrayValue(), {}, nullptr, {}};
+        for (const Variant& index : EvaluateArguments(arg.args)) back.indexes.push_back(ToLong(index));
+        slot->value = Copied(back.array->At(back.indexes));
+        frame.locals[param.key] = slot;
+        writeBacks.push_back(std::move(back));
+        continue;
+      }
+    }
+    if (param.byRef && arg.kind == Expr::Kind::kMember) {
+      const Variant object = ObjectOfMember(arg);
+      const auto* instance = object.IsObject() ? dynamic_cast<Instance*>(object.ObjectValue().get()) : nullptr;
+      if (instance && instance->Settable(arg.key)) {
+        slot->value = Copied(Evaluate(arg));
+        frame.locals[param.key] = slot;
+        writeBacks.push_back({slot, nullptr, {}, object.ObjectValue(), arg.name});
+        continue;
+      }
+    }
     slot->value = Copied(Evaluate(arg));
     frame.locals[param.key] = std::move(slot);
   }
   if (procedure.isFunction) frame.result = std::make_shared<Slot>();
-  FrameScope scope(*this, frame);
-  RunBlock(procedure.body);
+  {
+    FrameScope scope(*this, frame);
+    RunBlock(procedure.body);
+  }
+  for (WriteBack& back : writeBacks) {
+    if (back.array) {
+      back.array->At(back.indexes) = back.slot->value;
+    } else {
+      std::vector<Variant> value{back.slot->value};
+      back.object->Invoke(back.member, value[0].IsObject() ? InvokeKind::kPutRef : InvokeKind::kPut, value);
+    }
+  }
   return frame.result ? frame.result->value : Variant();
+}
+
+// What GetRef gives: a procedure called through the object's default member.
+class Interpreter::ProcedureRef : public Object {
+ public:
+  ProcedureRef(Interpreter& interpreter, const Procedure& procedure)
+      : interpreter_(interpreter), alive_(interpreter.alive_), procedure_(procedure) {}
+  std::string ClassName() const override { return "Object"; }
+  Variant Invoke(std::string_view name, InvokeKind kind, std::vector<Variant>& args) override {
+    if (!name.empty() || kind != InvokeKind::kCall || !*alive_) throw RuntimeError(err::kNoSuchMember, name);
+    return interpreter_.CallMethod(nullptr, procedure_, args);
+  }
+
+ private:
+  Interpreter& interpreter_;
+  std::shared_ptr<bool> alive_;
+  const Procedure& procedure_;
+};
+
+std::optional<Variant> Interpreter::CallCodeFunction(const Expr& name, const std::vector<ExprPtr>& args) {
+  const std::string& key = name.key;
+  if (key != "eval" && key != "execute" && key != "executeglobal" && key != "getref") return std::nullopt;
+  if (args.size() != 1) throw RuntimeError(err::kWrongArgumentCount, Quoted(name.name));
+  const std::string text = ToText(Evaluate(*args[0]));
+  if (key == "getref") {
+    const auto procedure = procedures_.find(AsciiLower(text));
+    if (procedure == procedures_.end()) throw RuntimeError(err::kInvalidProcedureCall);
+    return Variant::Object(std::make_shared<ProcedureRef>(*this, *procedure->second));
+  }
+  // Code compiled here fails as a run-time error the caller can handle.
+  try {
+    if (key == "eval") {
+      expressions_.push_back(ParseExpressionText(text));
+      return Evaluate(*expressions_.back());
+    }
+    programs_.push_back(ParseProgram(text));
+  } catch (const CompileError& e) {
+    throw Error(e.Number(), e.what());
+  }
+  const Program& p = *programs_.back();
+  for (const auto& procedure : p.procedures) procedures_[procedure->key] = procedure.get();
+  for (const auto& decl : p.classes) classes_[decl->key] = decl.get();
+  if (key == "executeglobal" && frame_ != &global_) {
+    // The statements run in the global scope, whatever procedure asked for them.
+    Frame* saved = frame_;
+    frame_ = &global_;
+    struct Restore {
+      Frame*& frame;
+      Frame* saved;
+      ~Restore() { frame = saved; }
+    } restore{frame_, saved};
+    RunBlock(p.statements);
+  } else {
+    RunBlock(p.statements);
+  }
+  return Variant();
 }
 
 Variant Interpreter::CallBuiltin(const Expr& name, const std::vector<ExprPtr>& args) {
@@ -539,12 +710,82 @@ Variant Interpreter::CallBuiltin(const Expr& name, const std::vector<ExprPtr>& a
     throw RuntimeError(err::kWrongArgumentCount, Quoted(name.name));
   }
   std::vector<Variant> values = EvaluateArguments(args);
+  std::vector<bool> omitted(args.size(), false);
+  for (std::size_t i = 0; i < args.size(); ++i) omitted[i] = args[i]->kind == Expr::Kind::kMissing;
+  OmittedArguments scope(omitted);
   return builtin->function(values);
+}
+
+Variant Interpreter::CallMethod(Instance* self, const Procedure& procedure, std::vector<Variant>& args) {
+  if (args.size() != procedure.params.size()) throw RuntimeError(err::kWrongArgumentCount, Quoted(procedure.name));
+  Tick();
+  Frame frame;
+  frame.procedure = &procedure;
+  frame.program = procedure.program;
+  frame.optionExplicit = procedure.optionExplicit;
+  frame.self = self;
+  if (self) frame.selfRef = self->weak_from_this().lock();
+  std::vector<SlotPtr> params;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    auto slot = std::make_shared<Slot>();
+    slot->value = Copied(args[i]);
+    frame.locals[procedure.params[i].key] = slot;
+    params.push_back(std::move(slot));
+  }
+  if (procedure.isFunction) frame.result = std::make_shared<Slot>();
+  {
+    FrameScope scope(*this, frame);
+    RunBlock(procedure.body);
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (procedure.params[i].byRef) args[i] = params[i]->value;
+  }
+  return frame.result ? frame.result->value : Variant();
+}
+
+void Interpreter::Terminate(Instance& self) {
+  // Runs in the middle of whatever dropped the last reference: leave no trace of it there.
+  const ErrorLocation savedLocation = location_;
+  const bool savedResumeNext = frame_->resumeNext;
+  if (timedOut_) return;
+  std::vector<Variant> none;
+  try {
+    CallMethod(&self, *self.Decl().terminate, none);
+  } catch (...) {
+    // Errors end Class_Terminate silently; a timeout is kept in timedOut_ for the next step.
+  }
+  location_ = savedLocation;
+  frame_->resumeNext = savedResumeNext;
 }
 
 Variant Interpreter::CreateNew(const Expr& e) {
   if (e.key == "regexp") return Variant::Object(NewRegExp());
-  throw RuntimeError(err::kClassNotRegistered, Quoted(e.name));
+  const auto decl = classes_.find(e.key);
+  if (decl != classes_.end()) {
+    auto instance = std::make_shared<Instance>(*this, *decl->second);
+    for (const ClassField& field : decl->second->fields) {
+      auto slot = std::make_shared<Slot>();
+      if (field.item.isArray) {
+        std::vector<long> upper;
+        for (const ExprPtr& bound : field.item.bounds) upper.push_back(ToLong(Evaluate(*bound)));
+        slot->value = Variant::Array(field.item.bounds.empty()
+                                         ? std::make_shared<VariantArray>(std::vector<VariantArray::Bound>{})
+                                         : NewArray(upper));
+      }
+      instance->fields[field.item.key] = std::move(slot);
+    }
+    if (instances_.size() >= instancesPruneAt_) {
+      std::erase_if(instances_, [](const std::weak_ptr<Instance>& w) { return w.expired(); });
+      instancesPruneAt_ = std::max<std::size_t>(64, instances_.size() * 2);
+    }
+    instances_.push_back(instance);
+    if (decl->second->initialize) {
+      std::vector<Variant> none;
+      CallMethod(instance.get(), *decl->second->initialize, none);
+    }
+    return Variant::Object(std::move(instance));
+  }
+  throw Error(kClassNotDefined, "Class not defined: " + Quoted(e.name));
 }
 
 }  // namespace nimbra::script

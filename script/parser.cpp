@@ -44,6 +44,12 @@ class Parser {
       procedure->optionExplicit = program->optionExplicit;
       procedure->program = program.get();
     }
+    for (auto& decl : program->classes) {
+      for (auto& procedure : decl->procedures) {
+        procedure->optionExplicit = program->optionExplicit;
+        procedure->program = program.get();
+      }
+    }
     return program;
   }
 
@@ -137,10 +143,17 @@ class Parser {
   StmtPtr Statement(bool topLevel) {
     const Token& t = Peek();
     if (t.kind != TokenKind::kName) {
-      if (t.kind == TokenKind::kOperator && t.text == ".") Fail(compile::kSyntaxError);  // With
+      if (t.kind == TokenKind::kOperator && t.text == ".") {
+        if (withDepth_ == 0) Fail(compile::kSyntaxError);  // ".name" outside With
+        return AssignmentOrCall();
+      }
       Fail(compile::kExpectedStatement);
     }
     const std::string& k = t.key;
+    if (k == "class") {
+      if (!topLevel || procedure_) Fail(compile::kSyntaxError);
+      return ClassDeclaration();
+    }
     if (k == "public" || k == "private") {
       if (!topLevel || procedure_) Fail(compile::kSyntaxError);
       ++i_;
@@ -169,6 +182,7 @@ class Parser {
     if (k == "while") return While();
     if (k == "exit") return Exit();
     if (k == "on") return OnError();
+    if (k == "with") return With();
     if (k == "option") {
       ++i_;
       if (!AtKeyword("explicit")) Fail(compile::kSyntaxError);
@@ -177,7 +191,7 @@ class Parser {
       return nullptr;
     }
     if (k == "next") Fail(compile::kUnexpectedNext);
-    if (ReservedWords().count(k)) Fail(k == "class" || k == "with" ? compile::kSyntaxError : compile::kExpectedStatement);
+    if (ReservedWords().count(k)) Fail(compile::kExpectedStatement);
     return AssignmentOrCall();
   }
 
@@ -263,8 +277,12 @@ class Parser {
   // token index where an argument list is not taken (it then belongs to a call without
   // parentheses). `lastNameEnd` receives the index after the chain's last name.
   ExprPtr Chain(std::size_t stopAt, std::size_t& lastNameEnd) {
-    const Token& first = Identifier();
-    ExprPtr e = NameExpr(first);
+    ExprPtr e;
+    if (AtOperator(".") && withDepth_ > 0) {
+      e = WithMember();
+    } else {
+      e = NameExpr(Identifier());
+    }
     lastNameEnd = i_;
     for (;;) {
       if (AtOperator(".") && !Peek().spaceBefore) {
@@ -299,6 +317,12 @@ class Parser {
     }
     auto s = NewStmt(Stmt::Kind::kCall, at);
     if (AtStatementEnd()) {
+      // "Name(a, b)" as a statement would be a Sub called with parentheses: refused, as the
+      // language does (Call Name(a, b) or Name a, b is meant).
+      if (target->kind == Expr::Kind::kApply && target->args.size() > 1 &&
+          (target->a->kind == Expr::Kind::kName || target->a->kind == Expr::Kind::kMember)) {
+        throw CompileError(compile::kParenthesesAroundSubArguments, at.line, at.column);
+      }
       // "Name(x)" as a statement passes x by value: the parentheses make it an expression.
       if (target->kind == Expr::Kind::kApply && target->args.size() == 1 &&
           target->args[0]->kind == Expr::Kind::kName) {
@@ -318,7 +342,7 @@ class Parser {
     auto apply = NewExpr(Expr::Kind::kApply, at);
     apply->a = std::move(callee);
     do {
-      apply->args.push_back(Expression());
+      apply->args.push_back(AtOperator(",") || AtStatementEnd() ? Missing() : Expression());
     } while (AtOperator(",") && (++i_, true));
     s->target = std::move(apply);
     return s;
@@ -541,16 +565,48 @@ class Parser {
       s->exitWhat = Stmt::ExitWhat::kFor;
     } else if (AtKeyword("do") && doDepth_ > 0) {
       s->exitWhat = Stmt::ExitWhat::kDo;
-    } else if (AtKeyword("function") && procedure_ && procedure_->isFunction) {
+    } else if (AtKeyword("function") && procedure_ && procedure_->kind == Procedure::Kind::kFunction) {
       s->exitWhat = Stmt::ExitWhat::kFunction;
-    } else if (AtKeyword("sub") && procedure_ && !procedure_->isFunction) {
+    } else if (AtKeyword("sub") && procedure_ && procedure_->kind == Procedure::Kind::kSub) {
       s->exitWhat = Stmt::ExitWhat::kSub;
+    } else if (AtKeyword("property") && procedure_ && procedure_->kind != Procedure::Kind::kSub &&
+               procedure_->kind != Procedure::Kind::kFunction) {
+      s->exitWhat = Stmt::ExitWhat::kProperty;
     } else {
       Fail(compile::kInvalidExit);
     }
     ++i_;
     return s;
   }
+
+  StmtPtr With() {
+    const Token& at = Next();
+    auto s = NewStmt(Stmt::Kind::kWith, at);
+    s->a = Expression();
+    ExpectStatementEnd();
+    const int saved = singleLine_;
+    singleLine_ = 0;
+    ++withDepth_;
+    s->body = BlockUntil({"end"}, compile::kExpectedEnd);
+    --withDepth_;
+    singleLine_ = saved;
+    ExpectKeyword("end", compile::kExpectedEnd);
+    ExpectKeyword("with", compile::kSyntaxError);
+    return s;
+  }
+
+  // ".name" inside a With block: a member of the block's object.
+  ExprPtr WithMember() {
+    ++i_;
+    if (!At(TokenKind::kName)) Fail(compile::kExpectedIdentifier);
+    const Token& member = Next();
+    auto m = NewExpr(Expr::Kind::kMember, member);
+    m->name = member.text;
+    m->key = member.key;
+    return m;
+  }
+
+  ExprPtr Missing() { return NewExpr(Expr::Kind::kMissing, Peek()); }
 
   StmtPtr OnError() {
     const Token& at = Next();
@@ -573,14 +629,103 @@ class Parser {
     return s;
   }
 
-  StmtPtr ProcedureDeclaration() {
-    const bool isFunction = AtKeyword("function");
+  // Class Name ... End Class: fields (Dim, Public, Private), methods and properties.
+  StmtPtr ClassDeclaration() {
     ++i_;
+    auto decl = std::make_unique<ClassDecl>();
+    const Token& name = Identifier();
+    decl->name = name.text;
+    decl->key = name.key;
+    ExpectStatementEnd();
+    class_ = decl.get();
+    std::unordered_set<std::string> outerNames = std::move(scopeNames_);
+    scopeNames_.clear();
+    for (;;) {
+      SkipSeparators();
+      if (At(TokenKind::kEnd)) Fail(compile::kExpectedEnd);
+      const Token& at = Peek();
+      if (AtKeyword("end")) break;
+      bool isPublic = true;
+      bool isDefault = false;
+      const bool hadScope = AtKeyword("public") || AtKeyword("private");
+      if (hadScope) {
+        isPublic = AtKeyword("public");
+        ++i_;
+      }
+      if (AtKeyword("default")) {
+        if (!hadScope || !isPublic) Fail(compile::kSyntaxError);  // "Public Default" only
+        isDefault = true;
+        ++i_;
+      }
+      if (AtKeyword("function") || AtKeyword("sub") || AtKeyword("property")) {
+        ProcedureDeclaration(isPublic, isDefault);
+      } else if (isDefault) {
+        Fail(compile::kSyntaxError);
+      } else if (AtKeyword("dim") || hadScope) {
+        if (AtKeyword("dim")) ++i_;
+        StmtPtr list = DimList(at);
+        for (DimItem& item : list->items) decl->fields.push_back({std::move(item), isPublic});
+      } else {
+        Fail(compile::kExpectedStatement);
+      }
+      ExpectStatementEnd();
+    }
+    ExpectKeyword("end", compile::kExpectedEnd);
+    ExpectKeyword("class", compile::kExpectedClass);
+    class_ = nullptr;
+    scopeNames_ = std::move(outerNames);
+    for (const auto& procedure : decl->procedures) {
+      ClassMember& member = decl->members[procedure->key];
+      const Procedure*& place = procedure->kind == Procedure::Kind::kPropertyLet   ? member.let
+                                : procedure->kind == Procedure::Kind::kPropertySet ? member.set
+                                                                                   : member.method;
+      if (place) throw CompileError(compile::kNameRedefined, name.line, name.column);
+      place = procedure.get();
+      if (procedure->key == "class_initialize") decl->initialize = procedure.get();
+      if (procedure->key == "class_terminate") decl->terminate = procedure.get();
+    }
+    for (const ClassField& field : decl->fields) {
+      if (decl->members.count(field.item.key)) throw CompileError(compile::kNameRedefined, name.line, name.column);
+    }
+    program_->classes.push_back(std::move(decl));
+    return nullptr;
+  }
+
+  StmtPtr ProcedureDeclaration(bool isPublic = true, bool isDefault = false) {
     auto procedure = std::make_unique<Procedure>();
+    procedure->isPublic = isPublic;
+    if (AtKeyword("property")) {
+      if (!class_) Fail(compile::kSyntaxError);
+      ++i_;
+      if (AtKeyword("get")) {
+        procedure->kind = Procedure::Kind::kPropertyGet;
+      } else if (AtKeyword("let")) {
+        procedure->kind = Procedure::Kind::kPropertyLet;
+      } else if (AtKeyword("set")) {
+        procedure->kind = Procedure::Kind::kPropertySet;
+      } else {
+        Fail(compile::kExpectedPropertyKind);
+      }
+    } else {
+      procedure->kind = AtKeyword("function") ? Procedure::Kind::kFunction : Procedure::Kind::kSub;
+    }
+    ++i_;
+    const bool isFunction =
+        procedure->kind == Procedure::Kind::kFunction || procedure->kind == Procedure::Kind::kPropertyGet;
+    if (isDefault && procedure->kind != Procedure::Kind::kFunction && procedure->kind != Procedure::Kind::kSub &&
+        procedure->kind != Procedure::Kind::kPropertyGet) {
+      Fail(compile::kSyntaxError);
+    }
     const Token& name = Identifier();
     procedure->name = name.text;
     procedure->key = name.key;
     procedure->isFunction = isFunction;
+    procedure->isDefault = isDefault;
+    procedure->owner = class_;
+    if (isDefault) {
+      if (class_->defaultMember) throw CompileError(compile::kSeveralDefaults, name.line, name.column);
+      class_->defaultMember = procedure.get();
+    }
     std::unordered_set<std::string> outerNames = std::move(scopeNames_);
     scopeNames_.clear();
     if (AtOperator("(")) {
@@ -615,10 +760,18 @@ class Parser {
     forDepth_ = savedFor;
     doDepth_ = savedDo;
     ExpectKeyword("end", compile::kExpectedEnd);
-    ExpectKeyword(isFunction ? "function" : "sub", isFunction ? compile::kExpectedFunction : compile::kExpectedSub);
+    switch (procedure->kind) {
+      case Procedure::Kind::kFunction: ExpectKeyword("function", compile::kExpectedFunction); break;
+      case Procedure::Kind::kSub: ExpectKeyword("sub", compile::kExpectedSub); break;
+      default: ExpectKeyword("property", compile::kExpectedProperty); break;
+    }
     procedure_ = nullptr;
     scopeNames_ = std::move(outerNames);
-    program_->procedures.push_back(std::move(procedure));
+    if (class_) {
+      class_->procedures.push_back(std::move(procedure));
+    } else {
+      program_->procedures.push_back(std::move(procedure));
+    }
     return nullptr;
   }
 
@@ -749,7 +902,7 @@ class Parser {
     e->a = std::move(target);
     if (!AtOperator(")")) {
       do {
-        e->args.push_back(Expression());
+        e->args.push_back(AtOperator(",") || AtOperator(")") ? Missing() : Expression());
       } while (AtOperator(",") && (++i_, true));
     }
     ExpectOperator(")", compile::kExpectedCloseParen);
@@ -784,6 +937,7 @@ class Parser {
       e->value = t.value;
       return e;
     }
+    if (t.kind == TokenKind::kOperator && t.text == "." && withDepth_ > 0) return WithMember();
     if (t.kind == TokenKind::kOperator && t.text == "(") {
       Nesting nesting(*this);
       ++i_;
@@ -827,6 +981,8 @@ class Parser {
   int forDepth_ = 0;
   int doDepth_ = 0;
   int singleLine_ = 0;
+  int withDepth_ = 0;
+  ClassDecl* class_ = nullptr;
 };
 
 }  // namespace

@@ -1,35 +1,31 @@
-// RegExp and its results (MatchCollection, Match, SubMatches). Patterns use the ECMAScript
-// syntax of std::regex; subjects are matched as code points, so FirstIndex and Length count
-// characters.
-#include <locale>
+// RegExp and its results (MatchCollection, Match, SubMatches). Subjects are matched as code
+// points, so FirstIndex and Length count characters.
 #include <optional>
-#include <regex>
 
 #include "script/coercion.h"
+#include "script/pattern_matcher.h"
 #include "script/script_objects.h"
 #include "script/unicode_text.h"
 
 namespace nimbra::script {
 namespace {
 
-std::wstring Wide(std::string_view utf8) {
-  const std::u32string chars = ToCodePoints(utf8);
-  return std::wstring(chars.begin(), chars.end());
-}
+// Matches one Execute may give, as many as the elements of an array.
+constexpr std::size_t kMaxMatches = std::size_t{1} << 20;
 
-std::string Narrow(const std::wstring& wide) {
-  return ToUtf8(std::u32string(wide.begin(), wide.end()));
-}
+std::u32string Wide(std::string_view utf8) { return ToCodePoints(utf8); }
+
+std::string Narrow(const std::u32string& wide) { return ToUtf8(wide); }
 
 struct MatchData {
-  std::wstring value;
+  std::u32string value;
   long firstIndex = 0;
-  std::vector<std::optional<std::wstring>> groups;
+  std::vector<std::optional<std::u32string>> groups;
 };
 
 class SubMatchesObject : public Object {
  public:
-  explicit SubMatchesObject(std::vector<std::optional<std::wstring>> groups) : groups_(std::move(groups)) {}
+  explicit SubMatchesObject(std::vector<std::optional<std::u32string>> groups) : groups_(std::move(groups)) {}
   std::string ClassName() const override { return "ISubMatches"; }
   Variant Invoke(std::string_view name, InvokeKind kind, std::vector<Variant>& args) override {
     if (kind != InvokeKind::kCall) throw RuntimeError(err::kNoSuchMember, name);
@@ -53,7 +49,7 @@ class SubMatchesObject : public Object {
   }
 
  private:
-  std::vector<std::optional<std::wstring>> groups_;
+  std::vector<std::optional<std::u32string>> groups_;
 };
 
 class MatchObject : public Object {
@@ -103,17 +99,6 @@ class MatchCollectionObject : public Object {
   std::vector<Variant> matches_;
 };
 
-const std::locale& UnicodeLocale() {
-  static const std::locale locale = [] {
-    try {
-      return std::locale("C.UTF-8");
-    } catch (const std::exception&) {
-      return std::locale::classic();
-    }
-  }();
-  return locale;
-}
-
 class RegExpObject : public Object {
  public:
   std::string ClassName() const override { return "IRegExp2"; }
@@ -131,8 +116,8 @@ class RegExpObject : public Object {
     if (put) throw RuntimeError(err::kNoSuchMember, name);
     if (MemberNameIs(name, "Test")) {
       RequireArgumentCount(args, 1, 1);
-      const std::wstring subject = Wide(ToText(args[0]));
-      return Variant::Boolean(std::regex_search(subject, Compiled()));
+      const std::u32string subject = Wide(ToText(args[0]));
+      return Variant::Boolean(Compiled().Find(subject, 0).has_value());
     }
     if (MemberNameIs(name, "Execute")) {
       RequireArgumentCount(args, 1, 1);
@@ -162,71 +147,59 @@ class RegExpObject : public Object {
     return current;
   }
 
-  const std::wregex& Compiled() {
-    if (!compiled_) {
-      auto flags = std::regex::ECMAScript;
-      if (ignoreCase_) flags |= std::regex::icase;
-      if (multiline_) flags |= std::regex::multiline;
-      try {
-        std::wregex re;
-        re.imbue(UnicodeLocale());
-        re.assign(Wide(pattern_), flags);
-        compiled_ = std::move(re);
-      } catch (const std::regex_error&) {
-        throw RuntimeError(err::kRegExpSyntax);
-      }
-    }
+  const PatternMatcher& Compiled() {
+    if (!compiled_) compiled_ = std::make_unique<PatternMatcher>(Wide(pattern_), ignoreCase_, multiline_);
     return *compiled_;
   }
 
-  std::vector<MatchData> Matches(const std::wstring& subject) {
-    std::vector<MatchData> out;
-    const std::wregex& re = Compiled();
-    try {
-      for (auto it = std::wsregex_iterator(subject.begin(), subject.end(), re); it != std::wsregex_iterator(); ++it) {
-        const std::wsmatch& m = *it;
-        MatchData data;
-        data.value = m.str(0);
-        data.firstIndex = static_cast<long>(m.position(0));
-        for (std::size_t g = 1; g < m.size(); ++g) {
-          data.groups.push_back(m[g].matched ? std::optional<std::wstring>(m.str(g)) : std::nullopt);
-        }
-        out.push_back(std::move(data));
-        if (!global_) break;
-      }
-    } catch (const std::regex_error&) {
-      throw RuntimeError(err::kOutOfStackSpace);  // the matcher gave up (too complex)
+  static MatchData DataOf(const std::u32string& subject, const PatternMatch& m) {
+    MatchData data;
+    data.value = subject.substr(m.begin, m.end - m.begin);
+    data.firstIndex = static_cast<long>(m.begin);
+    for (const auto& g : m.groups) {
+      data.groups.push_back(g ? std::optional<std::u32string>(subject.substr(g->first, g->second - g->first))
+                              : std::nullopt);
     }
+    return data;
+  }
+
+  // The matches Execute gives, as many as an array may hold (7 "Out of memory" beyond).
+  std::vector<MatchData> Matches(const std::u32string& subject) {
+    std::vector<MatchData> out;
+    Compiled().ForEachMatch(subject, global_, [&](PatternMatch& m) {
+      if (out.size() >= kMaxMatches) throw RuntimeError(err::kOutOfMemory);
+      out.push_back(DataOf(subject, m));
+    });
     return out;
   }
 
   // The replacement text with $1..$99, $& (the match), $` and $' (before and after it) and $$.
-  static std::wstring Expand(const std::wstring& replacement, const std::wstring& subject, const MatchData& m) {
-    std::wstring out;
+  static std::u32string Expand(const std::u32string& replacement, const std::u32string& subject, const MatchData& m) {
+    std::u32string out;
     for (std::size_t i = 0; i < replacement.size(); ++i) {
-      const wchar_t c = replacement[i];
-      if (c != L'$' || i + 1 >= replacement.size()) {
+      const char32_t c = replacement[i];
+      if (c != U'$' || i + 1 >= replacement.size()) {
         out.push_back(c);
         continue;
       }
-      const wchar_t n = replacement[i + 1];
-      if (n == L'$') {
-        out.push_back(L'$');
+      const char32_t n = replacement[i + 1];
+      if (n == U'$') {
+        out.push_back(U'$');
         ++i;
-      } else if (n == L'&') {
+      } else if (n == U'&') {
         out += m.value;
         ++i;
-      } else if (n == L'`') {
+      } else if (n == U'`') {
         out += subject.substr(0, static_cast<std::size_t>(m.firstIndex));
         ++i;
-      } else if (n == L'\'') {
+      } else if (n == U'\'') {
         out += subject.substr(static_cast<std::size_t>(m.firstIndex) + m.value.size());
         ++i;
-      } else if (n >= L'0' && n <= L'9') {
-        std::size_t group = static_cast<std::size_t>(n - L'0');
+      } else if (n >= U'0' && n <= U'9') {
+        std::size_t group = static_cast<std::size_t>(n - U'0');
         std::size_t used = 1;
-        if (i + 2 < replacement.size() && replacement[i + 2] >= L'0' && replacement[i + 2] <= L'9') {
-          const std::size_t two = group * 10 + static_cast<std::size_t>(replacement[i + 2] - L'0');
+        if (i + 2 < replacement.size() && replacement[i + 2] >= U'0' && replacement[i + 2] <= U'9') {
+          const std::size_t two = group * 10 + static_cast<std::size_t>(replacement[i + 2] - U'0');
           if (two >= 1 && two <= m.groups.size()) group = two, used = 2;
         }
         if (group >= 1 && group <= m.groups.size()) {
@@ -243,16 +216,17 @@ class RegExpObject : public Object {
     return out;
   }
 
-  std::wstring Replace(const std::wstring& subject, const std::wstring& replacement) {
-    std::wstring out;
+  std::u32string Replace(const std::u32string& subject, const std::u32string& replacement) {
+    std::u32string out;
     std::size_t done = 0;
-    for (const MatchData& m : Matches(subject)) {
+    Compiled().ForEachMatch(subject, global_, [&](PatternMatch& found) {
+      const MatchData m = DataOf(subject, found);
       out.append(subject, done, static_cast<std::size_t>(m.firstIndex) - done);
       out += Expand(replacement, subject, m);
       CheckTextSize(out.size() * 4);
       done = static_cast<std::size_t>(m.firstIndex) + m.value.size();
-    }
-    out.append(subject, done, std::wstring::npos);
+    });
+    out.append(subject, done, std::u32string::npos);
     return out;
   }
 
@@ -260,7 +234,7 @@ class RegExpObject : public Object {
   bool ignoreCase_ = false;
   bool global_ = false;
   bool multiline_ = false;
-  std::optional<std::wregex> compiled_;
+  std::unique_ptr<PatternMatcher> compiled_;
 };
 
 }  // namespace

@@ -169,7 +169,7 @@ class VbScriptEngine : public ScriptEngine {
       interpreter_.reset();  // the thread still owns it and frees it when it ends
       throw timeout;
     }
-    if (*timedOut) throw timeout;
+    if (*timedOut || interpreter->TimedOut()) throw timeout;
   }
 
   std::chrono::milliseconds limit_;

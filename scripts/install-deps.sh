@@ -12,6 +12,7 @@ PACKAGES="
   xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin
   libfontconfig-dev fontconfig fonts-liberation fonts-dejavu-core fonts-droid-fallback
   libqpdf-dev qpdf poppler-utils
+  libpcre2-dev
   xdg-utils xdg-user-dirs desktop-file-utils
   passwd procps coreutils util-linux locales
   python3

@@ -18,7 +18,7 @@ std::string Data(const std::string& name) { return std::string(NIMBRA_TEST_DATA)
 
 void InstallMacros(const Sandbox& sandbox) {
   std::filesystem::create_directories(sandbox.app + "/macros");
-  for (const char* name : {"title_cleaner.vbs", "date_folder.vbs", "destination.vbs"}) {
+  for (const char* name : {"title_cleaner.vbs", "date_folder.vbs", "destination.vbs", "archive_folder.vbs"}) {
     std::filesystem::copy_file(Data(std::string("macros/") + name), sandbox.app + "/macros/" + name);
   }
 }
@@ -76,6 +76,17 @@ TEST(ScriptMacroJob, MacroFilesNameTheOutputFromTheTitle) {
   }
 }
 
+// archive_folder.vbs reads the title through a class of its own and a With block.
+TEST(ScriptMacroJob, AMacroFileWithAClassNamesTheOutput) {
+  Sandbox sandbox;
+  InstallMacros(sandbox);
+  test::ProgramResult r = Print(sandbox, RetitledFixture(sandbox, "Editor - offer_2027-01 Contoso.docx"),
+                                sandbox.out + "/<vbs:ArchiveFolder()>.pdf");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.stdErr, "");
+  EXPECT_EQ(test::ReadAll(sandbox.out + "/2027_CONTOSO.pdf").substr(0, 5), "%PDF-");
+}
+
 TEST(ScriptMacroJob, AMacroThatNeverEndsFailsTheJob) {
   Sandbox sandbox;
   std::filesystem::create_directories(sandbox.app + "/macros");
@@ -87,6 +98,20 @@ TEST(ScriptMacroJob, AMacroThatNeverEndsFailsTheJob) {
                           "seconds."),
             std::string::npos)
       << r.stdErr;
+  EXPECT_FALSE(test::Exists(sandbox.out + "/.pdf"));
+}
+
+// A pattern that would backtrack without end over a long text: the job fails with the script
+// error and gui goes on to finish it (status and error handling) instead of crashing.
+TEST(ScriptMacroJob, ARunawayPatternFailsTheJobWithAScriptError) {
+  Sandbox sandbox;
+  std::filesystem::create_directories(sandbox.app + "/macros");
+  test_support::WriteFileBytes(sandbox.app + "/macros/pattern.vbs",
+                               "Function Runaway()\r\n  Set re = New RegExp\r\n  re.Pattern = \"^(a+)+$\"\r\n"
+                               "  Runaway = re.Test(String(400000, \"a\") & \"b\")\r\nEnd Function\r\n");
+  test::ProgramResult r = Print(sandbox, Data("plain.ps"), sandbox.out + "/<vbs:Runaway()>.pdf");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.stdErr.find("Error 28: Out of stack space"), std::string::npos) << r.stdErr;
   EXPECT_FALSE(test::Exists(sandbox.out + "/.pdf"));
 }
 

@@ -22,6 +22,8 @@ void ExpectAll(const char* family, const Case* begin, const Case* end, const cha
 TEST(ScriptBuiltins, TextFunctions) {
   static const Case kCases[] = {
       {"Len(\"Привет\")", "6"},                 {"Len(123)", "3"},
+      {"Escape(\"a b&ä/Ж\")", "a%20b%26%E4/%u0416"},
+      {"Unescape(\"a%20b%26%E4/%u0416%zz%\")", "a b&ä/Ж%zz%"},
       {"TypeName(Len(Null))", "Null"},           {"Left(\"Привет\", 3)", "При"},
       {"Right(\"Привет\", 2)", "ет"},            {"Left(\"ab\", 5)", "ab"},
       {"Mid(\"Привет мир\", 8)", "мир"},        {"Mid(\"abcdef\", 2, 3)", "bcd"},
@@ -66,6 +68,13 @@ TEST(ScriptBuiltins, ConversionsAndTests) {
       {"FormatNumber(1234567.891)", "1,234,567.89"}, {"FormatNumber(0.5, 0)", "1"},
       {"FormatNumber(-0.25, 1, 0)", "-.3"},  {"FormatNumber(-5, 2, -1, -1)", "(5.00)"},
       {"FormatNumber(1234.5, 1, -1, 0, 0)", "1234.5"},
+      {"FormatCurrency(1234.5) & \" \" & FormatCurrency(-3) & \" \" & FormatCurrency(-3, 0, , -1)", "$1,234.50 -$3.00 ($3)"},
+      {"FormatCurrency(0.456, 1, 0)", "$.5"},
+      {"FormatPercent(0.256) & \" \" & FormatPercent(-0.5, 0) & \" \" & FormatPercent(12.3456, 1, , -1, 0)",
+       "25.60% -50% 1234.6%"},
+      {"FormatPercent(-0.001, 1, , -1)", "(0.1%)"},
+      {"RGB(255, 0, 0) & \" \" & RGB(1, 2, 3) & \" \" & RGB(0, 0, 300)", "255 197121 16711680"},
+      {"CCur(1.23456) & \" \" & CCur(\"1.03125\") & \" \" & CCur(-1.09375)", "1.2346 1.0312 -1.0938"},
       {"Sqr(16) & \" \" & Int(Exp(1) * 1000)", "4 2718"},
   };
   ExpectAll("conversion", std::begin(kCases), std::end(kCases));

@@ -35,6 +35,14 @@ TEST(ScriptEngine, CodeThatLoopsForEverIsStoppedAtTheTimeLimit) {
        "Spin()", "the script macro 'Spin()'"},
       {"step 0", "Function Spin()\n  For i = 1 To 2 Step 0\n  Next\nEnd Function", "Spin()", "the script macro 'Spin()'"},
       {"endless top-level code", "While True\nWend", "", "the macro code"},
+      {"endless class_terminate",
+       "Class K\n  Private Sub Class_Terminate()\n    Do\n    Loop\n  End Sub\nEnd Class\n"
+       "Function Drop()\n  Set x = New K\n  Set x = Nothing\n  Drop = 1\nEnd Function",
+       "Drop()", "the script macro 'Drop()'"},
+      {"class_terminate that makes objects without end",
+       "Class K\n  Private Sub Class_Terminate()\n    Dim k\n    Do\n      Set k = New K\n    Loop\n  End Sub\nEnd Class\n"
+       "Function Drop()\n  On Error Resume Next\n  Set x = New K\n  Set x = Nothing\n  Drop = 1\nEnd Function",
+       "Drop()", "the script macro 'Drop()'"},
   };
   for (const Case& c : cases) {
     auto engine = MakeVbScriptEngine(200ms);
@@ -50,6 +58,8 @@ TEST(ScriptEngine, CodeThatLoopsForEverIsStoppedAtTheTimeLimit) {
           << c.name;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.name;
+    // Stopped by the interpreter itself, not left behind: the engine goes on.
+    EXPECT_EQ(engine->Eval("1 + 1"), std::optional<std::string>("2")) << c.name;
   }
 }
 
@@ -112,7 +122,9 @@ class ScriptMacroFiles : public ::testing::Test {
 };
 
 TEST_F(ScriptMacroFiles, MacroFilesCleanTitlesAndChooseDestinations) {
-  for (const char* name : {"title_cleaner.vbs", "date_folder.vbs", "destination.vbs"}) CopyMacro(name);
+  for (const char* name : {"title_cleaner.vbs", "date_folder.vbs", "destination.vbs", "archive_folder.vbs"}) {
+    CopyMacro(name);
+  }
   struct Case {
     const char* title;
     const char* expression;
@@ -125,6 +137,8 @@ TEST_F(ScriptMacroFiles, MacroFilesCleanTitlesAndChooseDestinations) {
       {"2026 plan.TXT", "Destination()", "Numbered"},
       {"", "CleanTitle() & \"|\" & Destination()", "Untitled|Other"},
       {"notes", "Len(DateFolder())", "7"},
+      {"Editor - invoice_2026-12  acme.docx", "ArchiveFolder()", "2026_ACME"},
+      {"notes", "ArchiveFolder() = Year(Date) & \"_Unsorted\"", "True"},
   };
   for (const Case& c : cases) {
     ResetScriptEngineForTesting();

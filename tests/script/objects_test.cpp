@@ -84,6 +84,71 @@ TEST(ScriptObjects, RegExp) {
                 "  r.Multiline = True\n  Multi = r.Execute(\"x1\" & vbLf & \"x2\").Count\nEnd Function\n");
 }
 
+// The language's pattern syntax and match rules, as macro authors rely on them.
+TEST(ScriptObjects, RegExpPatternSyntax) {
+  const char* code =
+      "Function M(pattern, subject)\n"
+      "  Set re = New RegExp\n  re.Pattern = pattern\n  re.Global = True\n"
+      "  For Each hit In re.Execute(subject)\n    M = M & \"[\" & hit.FirstIndex & \":\" & hit.Value & \"]\"\n  Next\n"
+      "End Function\n"
+      "Function R(pattern, subject, replacement)\n"
+      "  Set re = New RegExp\n  re.Pattern = pattern\n  re.Global = True\n  R = re.Replace(subject, replacement)\n"
+      "End Function\n";
+  static const Case kCases[] = {
+      {"M(\"\\x41\\u0416\", \"xAЖ\")", "[1:AЖ]"},                      // \xhh and \uhhhh escapes
+      {"M(\"a$\", \"a\" & vbLf)", ""},                                 // $ ends the text, not a last line
+      {"M(\"^b\", \"a\" & vbLf & \"b\")", ""},                         // ^ starts the text without Multiline
+      {"M(\"\\w+(?=!)\", \"hey you!\")", "[4:you]"},                   // lookahead
+      {"M(\"(\\w)\\1\", \"abba cddc\")", "[1:bb][6:dd]"},              // back reference
+      {"M(\"\\d*\", \"a1\")", "[0:][1:1][2:]"},                        // empty matches step on one character
+      {"M(\"[^]\", \"ab\")", "[0:a][1:b]"},                            // the class of every character
+      {"M(\".\", \"a\" & vbLf & \"b\")", "[0:a][2:b]"},                // a dot stops at a line end
+      {"M(\"\\w+\", \"ab\u00e9c\")", "[0:ab][3:c]"},                     // \w is ASCII letters, digits and _
+      {"R(\"x*\", \"abc\", \"-\")", "-a-b-c-"},
+      {"R(\"(a)|(b)\", \"ab\", \"<$1|$2>\")", "<a|><|b>"},            // a group that took no part is empty
+      {"R(\"(\\d)\", \"7\", \"$`$'$3$\")", "$3$"},                     // unknown group numbers stay as written
+      {"R(\"(o)\", \"foo\", \"$11\")", "fo1o1"},                       // $11 is $1 then 1 with one group
+  };
+  ExpectAll("regexp syntax", std::begin(kCases), std::end(kCases), code);
+}
+
+// A match that would need more work or memory than the matcher allows ends as an error the code
+// can handle, whatever the pattern and the length of the text; the process goes on.
+TEST(ScriptObjects, RegExpThatWouldRunAwayIsAnError) {
+  struct LimitCase {
+    const char* pattern;
+    const char* subject;
+    bool mayMatch;  // a matcher may manage this one within its limits
+  };
+  static const LimitCase kCases[] = {
+      {"^(a+)+$", "String(40, \"a\") & \"b\"", false},   // backtracks without end
+      {"^(a|b)*$", "String(400000, \"a\")", true},       // one backtracking point per character
+      {"^(\\w+\\s?)*$", "String(5000, \"x\") & \"!\"", false},
+  };
+  for (const LimitCase& c : kCases) {
+    const std::string code = std::string("Function Try()\n  Set r = New RegExp\n  r.Pattern = \"") + c.pattern +
+                             "\"\n  On Error Resume Next\n  t = r.Test(" + c.subject +
+                             ")\n  Try = Err.Number & \" \" & t\nEnd Function\n";
+    const test::ScriptOutcome outcome = test::RunScript(code, "Try()");
+    ASSERT_TRUE(outcome.ok) << c.pattern << ": " << test::Describe(outcome);
+    RecordProperty(c.pattern, outcome.value);  // which way it went, in the test's XML report
+    if (outcome.value == "28 ") continue;  // Out of stack space, handled by the code
+    EXPECT_TRUE(c.mayMatch && outcome.value == "0 True") << c.pattern << ": got " << outcome.value;
+  }
+}
+
+// Execute gives at most 2^20 matches (as many as an array holds); Replace streams its matches and
+// has no such limit. A million matches take a while under the sanitizers on a busy machine: a
+// longer time limit than a macro's.
+TEST(ScriptObjects, RegExpWithMoreMatchesThanExecuteMayGive) {
+  const std::string code = "Set re = New RegExp\nre.Pattern = \"a\"\nre.Global = True\ns = String(1100000, \"a\")\n";
+  const test::ScriptOutcome replaced = test::RunScript(code, "Len(re.Replace(s, \"bc\"))", std::chrono::seconds(120));
+  EXPECT_TRUE(replaced.ok && replaced.value == "2200000") << test::Describe(replaced);
+  const test::ScriptOutcome executed = test::RunScript(code, "re.Execute(s).Count", std::chrono::seconds(120));
+  EXPECT_FALSE(executed.ok);
+  EXPECT_EQ(executed.number, 7) << test::Describe(executed);
+}
+
 TEST(ScriptObjects, FileSystemObjectPathsAndExistence) {
   test_support::ScratchFolder folder("nimbra-script-test");
   test_support::WriteFileBytes(folder / "present.txt", "x");
