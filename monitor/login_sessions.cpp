@@ -56,10 +56,9 @@ std::string ValueOf(const std::vector<std::pair<std::string, std::string>>& entr
 
 // A session id is a short word of letters and digits; anything else is not looked up as a file.
 bool PlainId(const std::string& id) {
-  return !id.empty() && id.size() < 64 &&
-         std::all_of(id.begin(), id.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-         });
+  return !id.empty() && id.size() < 64 && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
 }
 
 }  // namespace

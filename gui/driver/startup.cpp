@@ -132,7 +132,10 @@ void RunEvent(JobContext& context, const std::vector<std::string>& arguments, Us
   stepLabel = "Hide tray icon";
   ui.HideTrayIcon();
   stepLabel = "Cleanup";
-  Cleanup(context.sessionId, context.debugMode, /*errorMode=*/context.deliveryFailed, stepLabel);
+  // A run that began with a note (no display to be had, an earlier attempt that ended early)
+  // keeps its log like a failed one: it is the only trace of why the job went as it did.
+  Cleanup(context.sessionId, context.debugMode,
+          /*errorMode=*/context.deliveryFailed || !StartupNotes().empty(), stepLabel);
 }
 
 // Runs one step of the error handler; a failure there is logged (if the log still works) and

@@ -70,8 +70,8 @@ std::string DesktopModulePath() {
 // user's own regular file. A terminal or a file the caller chose is left alone.
 void KeepErrorOutput() {
   struct stat err {};
-  const bool discarded = ::fstat(STDERR_FILENO, &err) != 0 ||
-                         (S_ISCHR(err.st_mode) && err.st_rdev == ::makedev(1, 3));
+  const bool discarded =
+      ::fstat(STDERR_FILENO, &err) != 0 || (S_ISCHR(err.st_mode) && err.st_rdev == ::makedev(1, 3));
   if (!discarded) return;
   const std::string area = nimbra::UserTempFolder();
   if (area.empty()) return;
@@ -120,8 +120,7 @@ std::string HowItEnded(int status) {
   return "ended with exit code " + std::to_string(WEXITSTATUS(status));
 }
 
-void RunHeadless(const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& notes) {
+void RunHeadless(const std::vector<std::string>& arguments, const std::vector<std::string>& notes) {
   // Script macros ("<vbs:...>") run on the VBScript engine; settings/ only knows the interface.
   nimbra::SetScriptEngineFactory([] { return nimbra::MakeVbScriptEngine(); });
   for (const std::string& note : notes) nimbra::AddStartupNote(note);
@@ -196,9 +195,8 @@ int main(int argc, char** argv) {
           nimbra::TryWriteLog(ended + " after the job's spool file was removed.");
           return 0;
         }
-        notes.push_back(ended + (attempt < kDesktopAttempts
-                                     ? "; the run is started again."
-                                     : "; the job runs without windows."));
+        notes.push_back(ended + (attempt < kDesktopAttempts ? "; the run is started again."
+                                                            : "; the job runs without windows."));
       }
     }
     RunHeadless(arguments, notes);

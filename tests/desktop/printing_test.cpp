@@ -417,8 +417,7 @@ TEST_F(DesktopEndToEndTest, SaveAsOverwriteQuestionAndTheFinishedNotification) {
 // backend starts it (its error output on /dev/null), on a display that drops connections.
 TEST_F(DesktopEndToEndTest, ALostDisplayConnectionNeverLosesTheJob) {
   const UserAccount& u = user_->Account();
-  // debug=yes keeps the run's log, which a job that succeeds removes otherwise.
-  WriteSettings("showsettings=never\r\nshowsaveas=always\r\ndebug=yes\r\n");
+  WriteSettings("showsettings=never\r\nshowsaveas=always\r\n");
   const std::string area = registry_.WorkArea(u.uid);
   ASSERT_EQ(Shell("install -d -m 0700 -o " + std::to_string(u.uid) + " -g " +
                   std::to_string(u.gid) + " " + Q(area) + " " + Q(u.home + "/out")),
@@ -427,12 +426,12 @@ TEST_F(DesktopEndToEndTest, ALostDisplayConnectionNeverLosesTheJob) {
     const char* what;
     std::function<bool(int)> drop;
     bool window;         // the Save As window appears
-    const char* logged;  // in the run's log ("" for nothing in particular)
+    const char* logged;  // in the run's log; nullptr: a job that went as usual leaves no log
     const char* errors;  // in gui's error output, kept in the work area ("" for nothing)
   };
   const Case cases[] = {
       // Tried again within the check: nothing to report.
-      {"the check's connection", [](int n) { return n == 1; }, true, "", ""},
+      {"the check's connection", [](int n) { return n == 1; }, true, nullptr, ""},
       {"Qt's connection", [](int n) { return n == 2; }, true,
        "gui's run on the display was ended by signal 6 (Aborted); the run is started again.",
        "could not connect to display"},
@@ -485,13 +484,19 @@ TEST_F(DesktopEndToEndTest, ALostDisplayConnectionNeverLosesTheJob) {
     }
     ASSERT_TRUE(WaitUntil([&] { return PdfPages(pdf) > 0; }, 60)) << Diagnostics();
     ASSERT_TRUE(WaitUntil([&] { return !gui.Running(); }, 30));
-    const std::string log = ReadAll(area + name + "_printer.log");
-    std::string logged = c.logged;
-    if (const auto at = logged.find("%d"); at != std::string::npos) {
-      logged.replace(at, 2, std::to_string(proxy.Number()));
+    const std::string log = area + name + "_printer.log";
+    if (c.logged) {
+      std::string logged = c.logged;
+      if (const auto at = logged.find("%d"); at != std::string::npos) {
+        logged.replace(at, 2, std::to_string(proxy.Number()));
+      }
+      EXPECT_NE(ReadAll(log).find("Command Line: "), std::string::npos) << ReadAll(log);
+      EXPECT_NE(ReadAll(log).find(logged), std::string::npos) << ReadAll(log);
+      // The job is done: its spool file is gone, the log stays as the trace.
+      EXPECT_FALSE(Exists(spool));
+    } else {
+      EXPECT_FALSE(Exists(log)) << ReadAll(log);
     }
-    EXPECT_NE(log.find("Command Line: "), std::string::npos) << log;
-    EXPECT_NE(log.find(logged), std::string::npos) << log;
     const std::string errors = ReadAll(area + "gui-errors.txt");
     if (*c.errors) {
       EXPECT_NE(errors.find(c.errors), std::string::npos) << errors;

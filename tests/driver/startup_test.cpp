@@ -60,6 +60,28 @@ TEST(Startup, MessageModeShowsTheDecodedMessageWithItsIcon) {
   }
 }
 
+// What the program learnt before the run (no display to be had, an attempt that ended early)
+// follows the command line in the run's log, and that log outlives the run's clean-up.
+TEST(Startup, StartupNotesFollowTheCommandLineAndKeepTheLog) {
+  const std::string note = "The session's display :9 could not be opened (a test).";
+  for (const bool withNote : {false, true}) {
+    SCOPED_TRACE(withNote ? "with a note" : "without");
+    Sandbox sandbox;
+    GuiRun run;
+    if (withNote) AddStartupNote(note);
+    RunWith(run, R"(msg="x", sessionid="s1")");
+    StartupNotes().clear();
+    const std::string log = test::ReadAll(sandbox.LogFile("s1"));
+    if (withNote) {
+      const std::size_t command = log.find("Command Line: ");
+      ASSERT_NE(command, std::string::npos) << log;
+      EXPECT_GT(log.find(": " + note + "\r\n"), command) << log;
+    } else {
+      EXPECT_EQ(log, "");
+    }
+  }
+}
+
 TEST(Startup, MissingPostScriptFileEndsInTheErrorHandlerWithoutStatusFile) {
   Sandbox sandbox;
   // Settings that would write a status file and run a program if they were loaded.
