@@ -4,14 +4,14 @@
 # fonts, Cyrillic and CJK text, drawing, a photo, transparency, a form, mixed page sizes), on
 #   - the Nimbra Creator queue of a private cupsd (the installation's printer description and
 #     filter, backend tvpdf29 -> gui as the user),
-#   - a queue on the same cupsd and description whose backend only copies the PostScript to a
-#     file (what CUPS itself costs), and
+#   - a queue on the same cupsd and description whose backend only copies what CUPS hands it to
+#     a file (what CUPS itself costs; a PDF job arrives as PDF), and
 #   - a cups-pdf queue set up as Debian's printer-driver-cups-pdf package sets up its queue "PDF"
 #     (its printer description, the printer option pdftops-renderer-default=pdftocairo), on the
 #     same cupsd, when that package is installed (apt-get install printer-driver-cups-pdf; the
 #     tests do not need it),
-# and, on the PostScript the copying queue captured, gui in job mode against bare Ghostscript
-# with the same parameters (what gui adds to Ghostscript).
+# and, on the job the copying queue captured (the PDF itself), gui in job mode against bare
+# Ghostscript with the same device and parameters on the same file (what gui adds to Ghostscript).
 # The runs alternate between the roads; it prints the median of each and the ratios. The
 # machine may be shared: take the medians of several runs, not one run. Run as root:
 #   bench/print_road_bench.sh [build-folder] [runs]
@@ -132,6 +132,8 @@ printf '[PDF Printer]\r\n  output=%s/gui.pdf\r\n  showsaveas=never\r\n  showsett
   "$work" > "$work/guihome/.config/Varnell inc./PDF Printer/settings@Nimbra_Creator.ini"
 
 for d in $documents; do : > "$work/$d.nimbra"; : > "$work/$d.copy"; : > "$work/$d.cupspdf"; : > "$work/$d.gui"; : > "$work/$d.gs"; done
+# The machine may be shared: its load (1, 5, 15 minutes) is printed with the figures.
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for run in $(seq 1 "$runs"); do
   for d in $documents; do
     doc="$work/docs/$d.pdf"
@@ -172,7 +174,8 @@ for run in $(seq 1 "$runs"); do
   done
 done
 
-printf 'Medians of %d runs (the machine is shared: single runs vary):\n' "$runs"
+printf 'Medians of %d runs (the machine is shared: single runs vary); load average %s before, %s after:\n' \
+  "$runs" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)"
 for d in $documents; do
   pages=$(pdfinfo "$work/docs/$d.pdf" | sed -n 's/^Pages: *//p')
   nimbra=$(median < "$work/$d.nimbra")
@@ -186,7 +189,7 @@ for d in $documents; do
     cupspdf=$(median < "$work/$d.cupspdf")
     printf '  lp -> PDF, cups-pdf queue:           %7.3f s   Nimbra / cups-pdf = %s\n' "$cupspdf" "$(ratio "$nimbra" "$cupspdf")"
   fi
-  printf '  gui on the captured PostScript:      %7.3f s\n' "$guim"
+  printf '  gui on the captured job:             %7.3f s\n' "$guim"
   printf '  bare Ghostscript, same parameters:   %7.3f s   gui / Ghostscript = %s\n' "$gsm" "$(ratio "$guim" "$gsm")"
 done
 [ -n "$pdfqueue" ] || echo "cups-pdf is not installed (apt-get install printer-driver-cups-pdf): no comparison with it."

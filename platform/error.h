@@ -22,6 +22,7 @@ inline constexpr long kGhostscriptTooOld = 1012;
 inline constexpr long kPageNumber = 1013;
 inline constexpr long kNoPages = 1014;          // the job's document has no page
 inline constexpr long kScriptTimeout = 1015;   // a script macro ran past its time limit
+inline constexpr long kUnreadableDocument = 1016;  // the job's PDF cannot be read
 inline constexpr long kClassNotRegistered = 429;
 inline constexpr long kKeyExists = 457;         // dictionary: explicit add of an existing key
 inline constexpr long kFileNotFound = 53;

@@ -9,7 +9,7 @@
 #     on PATH as nimbra-creator-config), the C interface libnimbra-objects with its header and
 #     pkg-config file, the Python module nimbra_creator, the menu entry
 #     nimbra-creator-options.desktop with the icon nimbra-creator.svg into the shared data
-#     folder (<prefix>/share), the queue's filter nimbra-pdftops into CUPS's filter folder and
+#     folder (<prefix>/share), the queue's filters nimbra-pdf and nimbra-pdftops into CUPS's filter folder and
 #     its printer description nimbra-creator.ppd into the application folder, and the registry
 #     file when there is none;
 #   - the registry values AppFolder and the port "1" = "TVPDF29" are (re)written, and the
@@ -25,8 +25,12 @@
 #     device URI tvpdf29:/TVPDF29 and that description, its default paper set to the machine's
 #     paper size (/etc/papersize). PDF from applications reaches the printer as PostScript with
 #     real fonts and every page at its own size (docs/print-road.md);
-#   - with --shared, the queue is shared and CUPS shares its printers with the local network
-#     (cupsctl --share-printers), announced by DNS-SD when avahi-daemon runs.
+#   - whose jobs act for whom (scripts/queue-policy.sh): printing on Nimbra_Creator needs
+#     authentication, which local users pass without a prompt (the local socket's peer
+#     credentials), so a job acts for a local account only when CUPS authenticated it;
+#   - with --shared, a second queue Nimbra_Creator_Shared, open to every client and shared, and
+#     CUPS shares its printers with the local network (cupsctl --share-printers), announced by
+#     DNS-SD when avahi-daemon runs. Its jobs are remote users' jobs.
 #
 #   install.sh [--shared] [build-folder]
 set -eu
@@ -103,8 +107,10 @@ command -v gtk-update-icon-cache >/dev/null 2>&1 &&
 
 chown root:root "$backend_dir/tvpdf29"
 chmod 0700 "$backend_dir/tvpdf29"
-chown root:root "$filter_dir/nimbra-pdftops"
-chmod 0755 "$filter_dir/nimbra-pdftops"
+for filter in nimbra-pdf nimbra-pdftops; do
+  chown root:root "$filter_dir/$filter"
+  chmod 0755 "$filter_dir/$filter"
+done
 
 # The work areas: root's folder, searchable but neither writable nor listable by others.
 spool=/var/spool/nimbra-creator
@@ -153,10 +159,14 @@ trap 'rm -f "$ppd"' EXIT
 lpadmin -p Nimbra_Creator -v tvpdf29:/TVPDF29 -P "$ppd" -D "Nimbra Creator" -E 2>/dev/null
 cupsenable Nimbra_Creator
 cupsaccept Nimbra_Creator
+"$top/scripts/queue-policy.sh" local Nimbra_Creator
 if [ "$shared" = yes ]; then
   # Clients on the local network find the queue (DNS-SD, IPP Everywhere) and print to
-  # ipp://<this computer>:631/printers/Nimbra_Creator.
-  lpadmin -p Nimbra_Creator -o printer-is-shared=true
+  # ipp://<this computer>:631/printers/Nimbra_Creator_Shared.
+  lpadmin -p Nimbra_Creator_Shared -v tvpdf29:/TVPDF29 -P "$ppd" -D "Nimbra Creator (network)" -E 2>/dev/null
+  cupsenable Nimbra_Creator_Shared
+  cupsaccept Nimbra_Creator_Shared
+  "$top/scripts/queue-policy.sh" network Nimbra_Creator_Shared
   cupsctl --share-printers
   if ! pgrep -x avahi-daemon >/dev/null 2>&1; then
     echo "Shared. Clients are told of it by DNS-SD only while avahi-daemon runs (scripts/install-deps.sh --shared installs it)."
@@ -165,5 +175,6 @@ fi
 
 echo "Installed: gui, libtvpdf29.so, libtvCfg.so and config in $app, the backend in $backend_dir/tvpdf29,"
 echo "the registry in $registry, and the CUPS queue Nimbra_Creator (tvpdf29:/TVPDF29)."
+[ "$shared" = no ] || echo "Shared with the network as Nimbra_Creator_Shared."
 echo "Jobs of users without an account here: $(registry_value RemoteJobs), as $service into $remote/<user>."
 echo "Menu entry: $datadir/applications/nimbra-creator-options.desktop."

@@ -16,13 +16,17 @@
 #include "gui/driver/show_document.h"
 #include "gui/driver/status_file.h"
 #include "gui/driver/temp_file_names.h"
+#include "gui/postscript/captured_documents.h"
 #include "gui/postscript/merge.h"
+#include "gui/postscript/pdf_page_plan.h"
+#include "gui/postscript/postscript_properties.h"
 #include "gui/postscript/postscript_header.h"
 #include "gui/postscript/postscript_patch.h"
 #include "gui/postscript/superimpose.h"
 #include "gui/render/ghostscript.h"
 #include "gui/render/image_parameters.h"
 #include "gui/render/page_count.h"
+#include "gui/render/pdf_input.h"
 #include "gui/render/pdf_document_info.h"
 #include "gui/render/pdf_parameters.h"
 #include "gui/user_interface/user_interface.h"
@@ -36,6 +40,10 @@
 
 namespace nimbra {
 namespace {
+
+// Pages are counted in 16 bits; the PostScript patch raises the same error (6) beyond this.
+constexpr std::int64_t kMaxDocumentPages = 32767;
+constexpr long kPageOverflow = 6;
 
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
@@ -114,7 +122,7 @@ class Job {
   void ShowProgress();
   void NameFiles();
   void MakeBackgrounds();
-  void PatchPostScript();
+  void PrepareDocuments();
   void Render();
   void Append();
   void CompleteDocumentInformation();
@@ -157,7 +165,8 @@ class Job {
   std::string fileList_;  // the status file's "  File<n>=" lines
   bool progressShown_ = false;
 
-  std::string patchedFile_, headerFile_, paramsFile_, paramsCapture_, epsPattern_;
+  std::string patchedFile_, headerFile_, trailerFile_, paramsFile_, paramsCapture_, epsPattern_;
+  std::vector<std::string> renderInputs_;  // what the rendering pass reads, in order
   bool appendPass_ = false;
   std::string currentResult_;  // the PDF the next pass reads
   bool haveResult_ = false;
@@ -224,6 +233,7 @@ void Job::NameFiles() {
   Step("Calc file names");
   patchedFile_ = Temp(suffix::kPatched);
   headerFile_ = Temp(suffix::kHeader);
+  trailerFile_ = Temp(suffix::kTrailer);
   paramsFile_ = Temp(suffix::kParams);
   paramsCapture_ = CaptureFileName(paramsFile_);
   epsPattern_ = Temp(suffix::kSuperimposeEps);
@@ -257,12 +267,59 @@ void Job::MakeBackgrounds() {
                        CaptureFileName(paramPattern), runner);
 }
 
-void Job::PatchPostScript() {
+// PostScript alone is patched (its title comments, a background and the stamp under the page
+// named after each "%%Page:") and rendered after the header. A job that holds PDF is rendered
+// from its documents as they are: the header's page plan draws what the patch would name, and
+// the document information follows the documents.
+void Job::PrepareDocuments() {
   postScriptSettings_ = PostScriptSettings(settingsPtr_);
-  Step("Patch postscript file", "Patch");
-  PatchPostScriptFile(*postScriptSettings_, epsPattern_, patchedFile_, postScriptFile_);
+  Step("Read the documents of the job", "Documents");
+  const std::vector<CapturedDocument> documents =
+      SplitCapture(postScriptFile_, Temp(suffix::kDocument));
+  const bool holdsPdf = documents.size() > 1 || documents.front().kind == DocumentKind::kPdf;
+  if (!holdsPdf) {
+    Step("Patch postscript file", "Patch");
+    PatchPostScriptFile(*postScriptSettings_, epsPattern_, patchedFile_, postScriptFile_);
+    Step("Write postscript header", "Header");
+    WritePostScriptHeader(headerFile_, *postScriptSettings_, /*includeStamp=*/true);
+    renderInputs_ = {headerFile_, patchedFile_};
+    return;
+  }
+  // The pages are counted before rendering: they bound the job as for PostScript, and place
+  // the backgrounds ("the last page").
+  std::int64_t pages = 0;
+  std::vector<std::string> files;
+  for (const CapturedDocument& document : documents) {
+    std::string file = document.file;
+    if (document.kind == DocumentKind::kPdf) {
+      WriteLog("PDF: " + file);
+      std::string mended = Temp(suffix::kMendedPdf);
+      mended.replace(mended.find('#'), 1, std::to_string(files.size() + 1));
+      const PdfInput input = ReadPdfInput(file, mended, PdfaEnabled(*settings_));
+      if (input.file != file) WriteLog("Mended for Ghostscript: " + input.file);
+      file = input.file;
+      pages += input.pages;
+    } else {
+      WriteLog("PostScript: " + file);
+      pages += GetPageCount(file);
+    }
+    files.push_back(file);
+    if (pages > kMaxDocumentPages) {
+      throw Error(kPageOverflow, "Overflow: a job has at most 32767 pages.", "MakePDF");
+    }
+  }
+  DictionaryPtr pageMap;
+  if (SuperimposeEnabled(*settings_)) {
+    pageMap = MakeSuperimposePageMap(*settings_, epsPattern_, pages);
+  }
   Step("Write postscript header", "Header");
-  WritePostScriptHeader(headerFile_, *postScriptSettings_, /*includeStamp=*/true);
+  WriteTextFile(headerFile_, std::string(kPdfPageOrientation) +
+                                 MakePostScriptHeader(*postScriptSettings_, /*includeStamp=*/true) +
+                                 MakePdfPagePlan(*settings_, pageMap.get()));
+  WriteTextFile(trailerFile_, MakeDocumentTrailer(*postScriptSettings_));
+  renderInputs_ = {headerFile_};
+  renderInputs_.insert(renderInputs_.end(), files.begin(), files.end());
+  renderInputs_.push_back(trailerFile_);
 }
 
 void Job::Render() {
@@ -274,7 +331,7 @@ void Job::Render() {
   const std::string printerPdf = Temp(suffix::kPrinterPdf);
   Step("Write ghostscript parameter file", "Parameters");
   WritePdfParameters(paramsFile_, printerPdf, *renderSettings, /*isAppendPass=*/false,
-                     paramsCapture_, {headerFile_, patchedFile_});
+                     paramsCapture_, renderInputs_);
   currentResult_ = printerPdf;
 
   Step("Run Ghost to create PDF file", "Ghostscript");
@@ -453,7 +510,7 @@ void MakePDF(JobContext& context, UserInterface& ui, const std::string& postScri
     job.ShowProgress();
     job.NameFiles();
     job.MakeBackgrounds();
-    job.PatchPostScript();
+    job.PrepareDocuments();
     job.Render();
     job.Append();
     job.CompleteDocumentInformation();

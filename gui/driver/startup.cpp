@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "gui/driver/cleanup.h"
@@ -12,9 +13,13 @@
 #include "gui/driver/make_pdf.h"
 #include "gui/driver/run_program.h"
 #include "gui/driver/status_file.h"
+#include "gui/postscript/captured_documents.h"
 #include "gui/postscript/postscript_properties.h"
+#include "gui/postscript/postscript_string.h"
 #include "gui/user_interface/user_interface.h"
 #include "platform/error.h"
+#include "platform/system_info.h"
+#include "settings/folders.h"
 #include "settings/localisation.h"
 #include "settings/log.h"
 #include "settings/settings_file_names.h"
@@ -23,6 +28,19 @@
 
 namespace nimbra {
 namespace {
+
+// What the <title> and <author> macros name. PostScript says it in its DSC comments (CUPS
+// writes the job's title and user there); a PDF job carries none, so it gets the same from the
+// job: the name CUPS gave it and its user (a remote job's own user, not the account it runs as).
+DictionaryPtr JobDocumentProperties(const std::string& captureFile,
+                                    const std::string& documentName) {
+  if (KindOfCapture(captureFile) != DocumentKind::kPdf) return ReadDocumentProperties(captureFile);
+  DictionaryPtr properties = Dictionary::New();
+  properties->Set("title", DocumentInfoText(documentName));
+  const std::optional<RemoteJobUser> remote = RemoteJobUserFromEnvironment();
+  properties->Set("author", DocumentInfoText(remote ? remote->name : UserName()));
+  return properties;
+}
 
 constexpr auto kBalloonWait = std::chrono::seconds(5);
 constexpr auto kBalloonStep = std::chrono::milliseconds(50);
@@ -118,7 +136,7 @@ void RunEvent(JobContext& context, const std::vector<std::string>& arguments, Us
     if (!postScriptFile.empty() && !context.printerName.empty()) {
       MigrateSettingsFiles(context.printerName);
       stepLabel = "Extract document properties such as title and author";
-      context.documentProperties = ReadDocumentProperties(postScriptFile);
+      context.documentProperties = JobDocumentProperties(postScriptFile, context.documentName);
       stepLabel = "Make PDF";
       MakePDF(context, ui, postScriptFile, stepLabel);
     } else {

@@ -9,6 +9,9 @@ namespace nimbra {
 namespace suffix {
 inline constexpr std::string_view kPatched = "_patched.ps";
 inline constexpr std::string_view kHeader = "_header.ps";
+inline constexpr std::string_view kTrailer = "_trailer.ps";
+inline constexpr std::string_view kDocument = "_document_#";
+inline constexpr std::string_view kMendedPdf = "_mended_#.pdf";
 inline constexpr std::string_view kMergeHeader = "_mergeheader.ps";
 inline constexpr std::string_view kParams = "_params.gs";
 inline constexpr std::string_view kPrinterPdf = "_printer.pdf";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sandbox_support.h"
+#include "tests/support/pdf/page_image.h"
 
 namespace nimbra {
 namespace {
@@ -20,9 +21,6 @@ namespace {
 using test::ProgramResult;
 using test::Sandbox;
 using Settings = std::vector<std::pair<std::string, std::string>>;
-
-constexpr int kDpi = 20;
-constexpr double kPageHeight = 792;  // letter-sized pages, in points
 
 std::string Fixture(const std::string& name) { return std::string(NIMBRA_TEST_DATA) + "/" + name; }
 
@@ -81,62 +79,8 @@ std::string PageText(const std::string& pdf, int page) {
                              " -");
 }
 
-struct Rgb {
-  int r, g, b;
-};
-
-// One page rendered at kDpi, read from pdftoppm's PPM.
-class Page {
- public:
-  Page(const std::string& pdf, int page) {
-    const std::string base = pdf + ".page" + std::to_string(page);
-    const std::string p = std::to_string(page);
-    test::CommandOutput("pdftoppm -r " + std::to_string(kDpi) + " -f " + p + " -l " + p +
-                        " -singlefile " + test::Quoted(pdf) + " " + test::Quoted(base));
-    const std::string ppm = test::ReadAll(base + ".ppm");
-    std::filesystem::remove(base + ".ppm");
-    // "P6\n<w> <h>\n255\n" then the pixels.
-    std::size_t at = 0;
-    auto word = [&ppm, &at]() {
-      while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
-      const std::size_t start = at;
-      while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
-      return ppm.substr(start, at - start);
-    };
-    if (word() != "P6") return;
-    width_ = std::stoi(word());
-    height_ = std::stoi(word());
-    word();
-    pixels_ = ppm.substr(at + 1);
-    if (pixels_.size() < static_cast<std::size_t>(width_ * height_ * 3)) width_ = height_ = 0;
-  }
-  bool Valid() const { return width_ > 0; }
-  Rgb At(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * width_ + x) * 3;
-    return {static_cast<unsigned char>(pixels_[i]), static_cast<unsigned char>(pixels_[i + 1]),
-            static_cast<unsigned char>(pixels_[i + 2])};
-  }
-  // Pixels that are red (the letterhead's and the stamp's colour) in a rectangle given in
-  // points from the lower left corner.
-  int RedIn(double x0, double y0, double x1, double y1) const {
-    int n = 0;
-    for (int y = 0; y < height_; ++y) {
-      for (int x = 0; x < width_; ++x) {
-        const double px = (x + 0.5) * 72.0 / kDpi;
-        const double py = kPageHeight - (y + 0.5) * 72.0 / kDpi;
-        if (px < x0 || px > x1 || py < y0 || py > y1) continue;
-        const Rgb c = At(x, y);
-        if (c.r > 180 && c.g < 90 && c.b < 90) ++n;
-      }
-    }
-    return n;
-  }
-
- private:
-  int width_ = 0;
-  int height_ = 0;
-  std::string pixels_;
-};
+using test::Page;
+using test::Rgb;
 
 TEST(Background, LetterheadLiesUnderExactlyThePagesOfItsPlace) {
   struct Case {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -20,11 +21,15 @@
 #include "monitor/user_account.h"
 #include "tests/monitor/cups_support.h"
 #include "tests/monitor/monitor_support.h"
+#include "tests/support/pdf/page_image.h"
+#include "tests/support/pdf/pdf_structure.h"
+#include "tests/support/pdf/structured_pdf.h"
 
 namespace nimbra {
 namespace {
 
 using namespace test;
+using test::Page;
 
 const std::string kBackend = std::string(NIMBRA_BINARY_DIR) + "/monitor/backend/tvpdf29";
 const std::string kGui = std::string(NIMBRA_BINARY_DIR) + "/gui/ui/gui";
@@ -112,6 +117,19 @@ class ApplicationPrintTest : public ::testing::Test {
     EXPECT_GT(job, 0) << title;
     if (job <= 0 || !WaitForDelivery(title)) return "";
     return Pdf(title);
+  }
+  // The same with lp options (a page range, more files before `file`).
+  std::string PrintAndWait(const std::string& title, const std::string& file,
+                           const std::string& options) {
+    std::remove((user_->Account().home + "/status.ini").c_str());
+    const int job = cups_->PrintOn("Nimbra_Creator", user_->Account().name, title, file, options);
+    EXPECT_GT(job, 0) << title;
+    if (job <= 0 || !WaitForDelivery(title)) return "";
+    return Pdf(title);
+  }
+  // The user's settings with these lines added.
+  void UseSettings(const std::string& extra) {
+    WriteUserSettings(user_->Account().home, user_->Account().uid, user_->Account().gid, extra);
   }
   // The status file names the document once it has been delivered.
   bool WaitForDelivery(const std::string& title) {
@@ -212,6 +230,141 @@ TEST_F(ApplicationPrintTest, DeliveredPdfHasTheUsersModeAndAReplacedOneKeepsItsO
   ASSERT_EQ(::chmod(pdf.c_str(), 0640), 0);
   ASSERT_FALSE(PrintAndWait("Mode", source).empty());
   EXPECT_EQ(ModeOf(pdf), 0640u) << std::oct << ModeOf(pdf);
+}
+
+// Image lines of `pdfimages -list` (its two header lines left out).
+int ImageCount(const std::string& pdf, const std::string& ownerPassword = {}) {
+  std::istringstream lines(ShellOutput(
+      "pdfimages -list " + (ownerPassword.empty() ? "" : "-opw " + Quote(ownerPassword) + " ") +
+      Quote(pdf) + " 2>/dev/null"));
+  int n = 0;
+  for (std::string line; std::getline(lines, line);) n += line.empty() ? 0 : 1;
+  return n - 2;
+}
+
+std::string PageText(const std::string& pdf, int page) {
+  const std::string p = std::to_string(page);
+  return ShellOutput("pdftotext -f " + p + " -l " + p + " " + Quote(pdf) + " - 2>/dev/null");
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A PDF as applications print it, with what PostScript cannot carry: it reaches the PDF as PDF.
+TEST_F(ApplicationPrintTest, PdfKeepsLinksBookmarksAndTransparencyAndEachSettingTakesEffect) {
+  const std::string source = Documents() + "/structured.pdf";
+  ASSERT_TRUE(MakeStructuredPdf(source, "alpha"));
+  const PdfStructure before = ReadPdfStructure(source);
+  ASSERT_TRUE(before.readable) << before.error;
+  ASSERT_EQ(before.links.size(), 2u);
+  ASSERT_EQ(before.bookmarks.size(), 3u);
+  ASSERT_GT(before.transparentStates, 0);
+  const std::vector<std::string> shownSizes = {"595x842", "792x612", "1191x842"};
+  ASSERT_EQ(ShownPageSizes(source), shownSizes);
+
+  struct Case {
+    const char* name;
+    std::string settings;
+    std::string lpOptions;
+    std::function<void(const std::string& pdf)> check;
+  };
+  const std::vector<Case> cases = {
+      {"as printed", "", "",
+       [&](const std::string& pdf) {
+         const PdfStructure after = ReadPdfStructure(pdf);
+         EXPECT_EQ(after.links, before.links);
+         EXPECT_EQ(after.bookmarks, before.bookmarks);
+         EXPECT_GT(after.transparentStates, 0);
+         // No new image: the one of the source, no page turned into a picture.
+         EXPECT_EQ(ImageCount(pdf), 1);
+         EXPECT_EQ(ShownPageSizes(pdf), shownSizes);
+         EXPECT_EQ(Count(FontTypes(pdf), "Type 3"), 0);
+         EXPECT_TRUE(Contains(PageText(pdf, 1), "First page of alpha"));
+         EXPECT_TRUE(Contains(PageText(pdf, 3), "Wide page of alpha"));
+         // The job's title wins over the document's own.
+         EXPECT_EQ(PdfTitle(pdf), "as printed");
+       }},
+      {"pages 1 and 3", "", "-P 1,3",
+       [&](const std::string& pdf) {
+         EXPECT_EQ(PdfPages(pdf), 2);
+         EXPECT_TRUE(Contains(PageText(pdf, 2), "Wide page of alpha"));
+         // The link to the third page goes to it where it is now.
+         EXPECT_EQ(ReadPdfStructure(pdf).links,
+                   (std::vector<PdfLink>{{1, 2, ""}, {1, 0, "https://example.org/alpha"}}));
+       }},
+      {"stamp under the page, encrypted",
+       "watermarktext=CONFIDENTIAL\r\nwatermarkcolor=#FF0000\r\nwatermarkoutlinewidth=0\r\n"
+       "watermarkfontsize=60\r\nwatermarkrotation=0\r\nwatermarklayer=bottom\r\n"
+       "ownerpassword=owner-secret\r\nkeylength=128\r\n",
+       "",
+       [&](const std::string& pdf) {
+         EXPECT_EQ(ShellOutput("qpdf --is-encrypted " + Quote(pdf) + "; echo $?"), "0\n");
+         // Hidden under the band, seen on the blank page.
+         const Page first(pdf, 1);
+         const Page second(pdf, 2);
+         ASSERT_TRUE(first.Valid() && second.Valid());
+         EXPECT_EQ(first.RedIn(0, 355, 595, 485), 0);
+         EXPECT_GT(second.RedIn(0, 0, 792, 612), 20);
+         const PdfStructure after = ReadPdfStructure(pdf, "owner-secret");
+         EXPECT_EQ(after.links, before.links) << after.error;
+         EXPECT_GT(after.transparentStates, 0);
+       }},
+      {"Archive", "pdfa=yes\r\n", "",
+       [&](const std::string& pdf) {
+         EXPECT_TRUE(Contains(ShellOutput("pdfinfo -meta " + Quote(pdf)), "pdfaid:part"));
+         const PdfStructure after = ReadPdfStructure(pdf);
+         EXPECT_EQ(after.bookmarks, before.bookmarks);
+         EXPECT_EQ(after.transparentStates, 0);  // PDF/A-1 has no transparency
+         EXPECT_EQ(PdfTitle(pdf), "Archive");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseSettings(c.settings);
+    const std::string pdf = PrintAndWait(c.name, source, c.lpOptions);
+    ASSERT_FALSE(pdf.empty());
+    c.check(pdf);
+  }
+}
+
+// CUPS runs the queue's filters once per document of a job and hands the backend their outputs
+// one after the other; the PDF has every page, in order.
+TEST_F(ApplicationPrintTest, AJobOfSeveralDocumentsGivesOnePdfWithAllPagesInOrder) {
+  const std::string alpha = Documents() + "/alpha.pdf";
+  const std::string beta = Documents() + "/beta.pdf";
+  ASSERT_TRUE(MakeStructuredPdf(alpha, "alpha"));
+  ASSERT_TRUE(MakeStructuredPdf(beta, "beta"));
+  const std::string ps = scratch_ / "closing.ps";
+  WriteAll(ps,
+           "%!PS-Adobe-3.0\n%%Pages: 1\n%%EndComments\n%%Page: 1 1\n"
+           "/Helvetica findfont 14 scalefont setfont 72 700 moveto (Closing PostScript page) show\n"
+           "showpage\n%%EOF\n");
+  ::chmod(ps.c_str(), 0644);
+  const struct {
+    const char* title;
+    std::string first, second;
+    std::vector<std::string> pages;
+    std::vector<PdfLink> links;
+  } cases[] = {
+      {"Two PDFs", alpha, beta,
+       {"First page of alpha", "Letter page of alpha", "Wide page of alpha", "First page of beta",
+        "Letter page of beta", "Wide page of beta"},
+       {{1, 3, ""}, {1, 0, "https://example.org/alpha"}, {4, 6, ""}, {4, 0, "https://example.org/beta"}}},
+      {"PDF and PostScript", alpha, ps,
+       {"First page of alpha", "Letter page of alpha", "Wide page of alpha", "Closing PostScript page"},
+       {{1, 3, ""}, {1, 0, "https://example.org/alpha"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::string pdf = PrintAndWait(c.title, c.second, Quote(c.first));
+    ASSERT_FALSE(pdf.empty());
+    ASSERT_EQ(PdfPages(pdf), static_cast<int>(c.pages.size()));
+    for (std::size_t page = 0; page < c.pages.size(); ++page) {
+      EXPECT_TRUE(Contains(PageText(pdf, static_cast<int>(page) + 1), c.pages[page])) << page + 1;
+    }
+    EXPECT_EQ(ReadPdfStructure(pdf).links, c.links);
+  }
 }
 
 }  // namespace

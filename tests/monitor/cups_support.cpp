@@ -196,12 +196,12 @@ std::string ReadStatusFile(const std::string& path) {
   return ShellOutput("iconv -f UTF-16LE -t UTF-8 " + Quote(path) + " 2>/dev/null");
 }
 
-void WriteUserSettings(const std::string& home, uid_t uid, gid_t gid) {
+void WriteUserSettings(const std::string& home, uid_t uid, gid_t gid, const std::string& extra) {
   const std::string folder = home + "/.config/Varnell inc./PDF Printer";
   Shell("mkdir -p " + Quote(folder) + " " + Quote(home + "/out"));
   WriteAll(folder + "/settings@Nimbra_Creator.ini",
            "[PDF Printer]\r\noutput=" + home + "/out/<title>.pdf\r\nshowsettings=never\r\n"
-           "showsaveas=never\r\nshowpdf=no\r\nstatusfile=" + home + "/status.ini\r\n");
+           "showsaveas=never\r\nshowpdf=no\r\nstatusfile=" + home + "/status.ini\r\n" + extra);
   Shell("chown -R " + std::to_string(uid) + ":" + std::to_string(gid) + " " +
         Quote(home + "/.config") + " " + Quote(home + "/out"));
 }

@@ -78,8 +78,10 @@ bool MakePdf(const std::string& path, int pages);
 std::string ReadStatusFile(const std::string& path);
 
 // Writes the persistent settings of printer Nimbra_Creator for `home`'s user: no dialogs, no
-// viewer, output into home/out named by the title, the status file home/status.ini.
-void WriteUserSettings(const std::string& home, uid_t uid, gid_t gid);
+// viewer, output into home/out named by the title, the status file home/status.ini; then the
+// `extra` lines ("key=value\r\n" each).
+void WriteUserSettings(const std::string& home, uid_t uid, gid_t gid,
+                       const std::string& extra = "");
 
 }  // namespace nimbra::test
 
