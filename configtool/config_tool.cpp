@@ -21,8 +21,9 @@ std::vector<std::string> ConfigNames(int argc, const char* const argv[]) {
   std::vector<std::string> names;
   for (int i = 1; i < argc; ++i) {
     std::string name = argv[i] ? argv[i] : "";
-    // "/" marks only the command word: a later name starting with "/" is a path, kept whole.
-    const bool prefix = !name.empty() && (name.front() == '-' || (i == 1 && name.front() == '/'));
+    // "-" or "/" marks only the command word: a later name is a setting's name or value, kept
+    // whole ("-20" is a number, "/srv/x.pdf" a path).
+    const bool prefix = i == 1 && !name.empty() && (name.front() == '-' || name.front() == '/');
     if (prefix) name.erase(0, 1);
     try {
       seen.Add(name, Value());

@@ -6,10 +6,10 @@
 //   config /C              clear all settings   (RemoveSettings)
 //
 // Each argument is one name (the shell has already split the line and removed the quotation
-// marks, so a value with blanks arrives as one argument when it was quoted). One leading "-" is
-// removed from every name ("-c2c" is stored as "c2c"), one leading "/" only from the command
-// word: setting names and values that start with "/" are paths and stay whole. The command word
-// compares without regard to case. A name given twice is rejected (error 457) before anything
+// marks, so a value with blanks arrives as one argument when it was quoted). Only the command
+// word loses one leading "-" or "/"; setting names and values stay whole ("-20" and "-c2c" are
+// stored as given, a value starting with "/" is a path). The command word compares without
+// regard to case. A name given twice is rejected (error 457) before anything
 // is written.
 //
 // The tool does nothing with files itself: it creates the settings object by its ProgID

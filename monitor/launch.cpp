@@ -193,7 +193,10 @@ bool RunProcessAsUser(const CommandLine& commandLine, long waitMs, bool conversi
   // A remote user's job runs as the service account, which has no session of its own to show
   // anything in: gui runs headless and learns whom it delivers for and where.
   const std::optional<RemoteDelivery> remote = root ? ClientRemoteDelivery() : std::nullopt;
-  std::vector<std::string> environment = UserEnvironmentBlock(user, /*withSession=*/!remote);
+  std::string sessionSource = "none (a remote user's job)";
+  std::vector<std::string> environment =
+      UserEnvironmentBlock(user, /*withSession=*/!remote, &sessionSource);
+  DebugLog(kRunCategory, "Session", sessionSource);
   // Which display gui is given decides whether its windows can appear: worth a line when they
   // do not.
   const std::optional<std::string> display = EnvironmentValue(environment, "DISPLAY");

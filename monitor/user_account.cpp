@@ -13,6 +13,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "monitor/login_sessions.h"
+
 namespace nimbra {
 namespace {
 
@@ -165,10 +167,14 @@ ImpersonationScope::~ImpersonationScope() {
   ThreadSetGroups(savedGroups_);
 }
 
-std::vector<std::string> SessionEnvironment(uid_t uid, const std::string& procRoot) {
+std::vector<std::string> SessionEnvironment(uid_t uid, const std::string& procRoot,
+                                            const std::string& loginState, std::string* source) {
+  std::string found;  // how the session was found, for the log
+  // XDG_CONFIG_HOME decides where the user's settings are: gui must read them where the user's
+  // own programs (the settings tool, the options dialog) write them.
   static const char* const kSessionNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
                                               "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY", "LANG",
-                                              "TMPDIR"};
+                                              "TMPDIR", "XDG_CONFIG_HOME"};
   std::vector<long> pids;
   if (DIR* dir = ::opendir(procRoot.c_str())) {
     while (dirent* entry = ::readdir(dir)) {
@@ -179,21 +185,67 @@ std::vector<std::string> SessionEnvironment(uid_t uid, const std::string& procRo
     ::closedir(dir);
   }
   std::sort(pids.begin(), pids.end());
+  // Where logind records the user's sessions, the session is chosen there (the active graphical
+  // one), and only processes that can belong to it speak for it: those in its own control group,
+  // else those of the user's service manager, which belong to no session. Without logind's
+  // record, the first of the user's processes that has a display.
+  const std::optional<std::vector<LoginSession>> sessions = LoginSessionsOf(uid, loginState);
+  std::optional<LoginSession> chosen;
+  if (sessions) chosen = ChooseGraphicalSession(*sessions, uid, loginState);
+  // Logged in, but not graphically (a text console, a remote shell): no display to offer.
+  if (sessions && !chosen) found = "logind: no graphical session of the user";
   std::vector<std::string> result;
-  for (long pid : pids) {
-    const std::string folder = procRoot + "/" + std::to_string(pid);
-    if (!RunsOnlyAs(folder, uid)) continue;
-    std::vector<std::string> environ = ReadEnviron(folder + "/environ");
-    if (!EnvironmentValue(environ, "DISPLAY") && !EnvironmentValue(environ, "WAYLAND_DISPLAY")) {
-      continue;
-    }
+  auto take = [&](const std::vector<std::string>& environ) {
     for (const char* name : kSessionNames) {
       if (auto value = EnvironmentValue(environ, name)) {
         result.push_back(std::string(name) + "=" + *value);
       }
     }
-    break;
+  };
+  if (!sessions || chosen) {
+    std::optional<std::vector<std::string>> outside;  // a process of no session
+    long outsidePid = 0;
+    const std::string prefix =
+        chosen ? "logind session " + chosen->id + (chosen->active ? " (active)" : " (inactive)")
+               : std::string("process scan (no logind session of the user)");
+    for (long pid : pids) {
+      const std::string folder = procRoot + "/" + std::to_string(pid);
+      if (!RunsOnlyAs(folder, uid)) continue;
+      std::vector<std::string> environ = ReadEnviron(folder + "/environ");
+      const auto display = EnvironmentValue(environ, "DISPLAY");
+      if (!display && !EnvironmentValue(environ, "WAYLAND_DISPLAY")) continue;
+      if (!chosen) {
+        take(environ);
+        found = prefix + ", environment of process " + std::to_string(pid);
+        break;
+      }
+      const std::string session = SessionOfProcess(folder);
+      if (session == chosen->id) {
+        take(environ);
+        found = prefix + ", environment of its process " + std::to_string(pid);
+        break;
+      }
+      // An X11 session names its display: a process of no session on another display is not
+      // this session's.
+      if (session.empty() && !outside &&
+          (chosen->display.empty() || (display && *display == chosen->display))) {
+        outside = std::move(environ);
+        outsidePid = pid;
+      }
+    }
+    if (found.empty() && outside) {
+      take(*outside);
+      found = prefix + ", environment of the user's process " + std::to_string(outsidePid) +
+              " outside any session";
+    }
+    if (chosen && !chosen->display.empty() && !EnvironmentValue(result, "DISPLAY") &&
+        !EnvironmentValue(result, "WAYLAND_DISPLAY")) {
+      result.push_back("DISPLAY=" + chosen->display);
+      found = prefix + ", its display";
+    }
+    if (found.empty()) found = prefix + ", no process with a display";
   }
+  if (source) *source = found;
   const std::string runtime = "/run/user/" + std::to_string(uid);
   if (!EnvironmentValue(result, "XDG_RUNTIME_DIR") && OwnedFolder(runtime, uid)) {
     result.push_back("XDG_RUNTIME_DIR=" + runtime);
@@ -205,7 +257,8 @@ std::vector<std::string> SessionEnvironment(uid_t uid, const std::string& procRo
   return result;
 }
 
-std::vector<std::string> UserEnvironmentBlock(const UserAccount& user, bool withSession) {
+std::vector<std::string> UserEnvironmentBlock(const UserAccount& user, bool withSession,
+                                              std::string* sessionSource) {
   std::vector<std::string> block;
   block.push_back("HOME=" + user.home);
   block.push_back("USER=" + user.name);
@@ -214,7 +267,7 @@ std::vector<std::string> UserEnvironmentBlock(const UserAccount& user, bool with
   block.push_back(user.uid == 0 ? "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
                                 : "PATH=/usr/local/bin:/usr/bin:/bin");
   std::vector<std::string> session;
-  if (withSession) session = SessionEnvironment(user.uid);
+  if (withSession) session = SessionEnvironment(user.uid, "/proc", "/run/systemd", sessionSource);
   if (!EnvironmentValue(session, "LANG")) block.push_back("LANG=C.UTF-8");
   block.insert(block.end(), session.begin(), session.end());
   return block;

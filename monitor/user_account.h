@@ -76,16 +76,27 @@ class ImpersonationScope {
 
 // The environment gui gets as `user` ("NAME=value" entries), built afresh and never inherited:
 // HOME, USER, LOGNAME, SHELL and PATH from the passwd entry and a fixed search path; LANG and
-// TMPDIR when the user's session has them; and, when the user has a graphical session, its
-// DISPLAY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS and XAUTHORITY. Without
+// TMPDIR and XDG_CONFIG_HOME when the user's session has them; and, when the user has a
+// graphical session, its DISPLAY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS and
+// XAUTHORITY. Without
 // `withSession` nothing of any session is taken (LANG is C.UTF-8).
-std::vector<std::string> UserEnvironmentBlock(const UserAccount& user, bool withSession = true);
+// `sessionSource`, when given, receives how the session was found.
+std::vector<std::string> UserEnvironmentBlock(const UserAccount& user, bool withSession = true,
+                                              std::string* sessionSource = nullptr);
 
-// The session variables of `uid`'s graphical session, found among the environments of the
-// user's running processes (a process with DISPLAY or WAYLAND_DISPLAY wins), completed with the
-// user's runtime folder /run/user/<uid> and its bus socket when they exist. `procRoot` is /proc
-// except in tests.
-std::vector<std::string> SessionEnvironment(uid_t uid, const std::string& procRoot = "/proc");
+// The session variables of `uid`'s graphical session (DISPLAY, WAYLAND_DISPLAY, XAUTHORITY,
+// the bus, LANG, TMPDIR, XDG_CONFIG_HOME), completed with the user's runtime folder
+// /run/user/<uid> and its bus socket when they exist.
+// Where systemd-logind records sessions of the user, the session is the user's active
+// graphical one (login_sessions.h), and its variables come from a process of that session (or,
+// failing that, a process of the user that belongs to no session, on the same X11 display);
+// a user logged in only without graphics gets no display. Where logind records nothing of the
+// user, the first of the user's processes (by process id) that has DISPLAY or WAYLAND_DISPLAY.
+// `procRoot` is /proc and `loginState` logind's state folder except in tests; `source`, when
+// given, receives how the session was found (for the log).
+std::vector<std::string> SessionEnvironment(uid_t uid, const std::string& procRoot = "/proc",
+                                            const std::string& loginState = "/run/systemd",
+                                            std::string* source = nullptr);
 
 // The file-creation mask gui runs with, as a login of the user would get it: the UMASK of the
 // system's login definitions (`loginDefs`, /etc/login.defs except in tests), else 022. cupsd

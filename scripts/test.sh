@@ -6,14 +6,9 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 jobs=$(nproc)
 
-# A failed test runs once more before it counts: the desktop tests drive real windows on Xvfb,
-# and on a machine busy with the rest of the suite one of them now and then sees no window.
-# A test that fails twice fails the run.
-retry="--repeat until-pass:2"
-
 "$top/scripts/build.sh" "$top/build/release"
-ctest --test-dir "$top/build/release" --output-on-failure -j"$jobs" $retry
+ctest --test-dir "$top/build/release" --output-on-failure -j"$jobs"
 
 "$top/scripts/build.sh" "$top/build/sanitize" -DNIMBRA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$top/build/sanitize" --output-on-failure -j"$jobs" $retry
+  ctest --test-dir "$top/build/sanitize" --output-on-failure -j"$jobs"

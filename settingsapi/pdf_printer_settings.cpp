@@ -1,5 +1,6 @@
 #include "settingsapi/pdf_printer_settings.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,8 +119,11 @@ void PDFPrinterSettings::WriteSettings(bool isRunOnce) {
 
 void PDFPrinterSettings::RemoveSettings(bool isRunOnce) {
   const std::string file = GetSettingsFileName(isRunOnce);
-  if (!PathExists(file)) return;
-  if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+  // Only a file (or a link, never followed) is removed; a folder standing at the path is not
+  // a settings file, so there is nothing to remove.
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+  if (::unlink(file.c_str()) != 0 && errno != ENOENT && errno != EISDIR) {
     throw SystemError(errno, {}, "RemoveSettings");
   }
 }

@@ -3,6 +3,7 @@
 // device URI is the monitor's port. With none or one nothing is asked; with several the person
 // picks one from the list.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,15 @@ inline constexpr char kMonitorPortName[] = "TVPDF29";
 std::vector<std::string> InstancePrinters();
 
 // Shows the list of printer names (sorted, the first selected) and returns the chosen one, or
-// "" when the person cancelled.
-using PrinterPicker = std::function<std::string(const std::vector<std::string>& sortedNames)>;
+// nullopt when the person cancelled.
+using PrinterPicker =
+    std::function<std::optional<std::string>(const std::vector<std::string>& sortedNames)>;
 
-// No printer: "" without asking; one: that one without asking; several: the picker's answer.
-std::string SelectPrinter(const std::vector<std::string>& printers, const PrinterPicker& pick);
+// No printer: "" without asking; one: that one without asking; several: the picker's answer
+// (nullopt: cancelled, nothing is to be edited).
+std::optional<std::string> SelectPrinter(const std::vector<std::string>& printers,
+                                         const PrinterPicker& pick);
 // The same for InstancePrinters().
-std::string SelectPrinter(const PrinterPicker& pick);
+std::optional<std::string> SelectPrinter(const PrinterPicker& pick);
 
 }  // namespace nimbra

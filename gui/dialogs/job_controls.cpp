@@ -11,7 +11,9 @@ void UpdateJobControls(FormControls& form) {
        {"cbKeyLength", "txtUserPassword", "framePermissions", "chkPermissions"}) {
     form.SetEnabled(control, encrypted);
   }
-  const bool restricted = form.Checked("chkPermissions") && form.Enabled("chkPermissions");
+  // From the rules' own inputs, not from whether the check box is enabled: the dialog may have
+  // disabled it for the administrator afterwards, and that lock is not this rule's business.
+  const bool restricted = encrypted && form.Checked("chkPermissions");
   form.SetEnabled("cbPermissionsPrint", restricted);
   form.SetEnabled("chkPermissionsCopy", restricted);
 }

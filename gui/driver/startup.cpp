@@ -77,7 +77,11 @@ void RunOptionsMode(JobContext& context, UserInterface& ui, std::string& stepLab
     return;
   }
   stepLabel = "Select printer";
-  context.printerName = ui.SelectPrinter();
+  const std::optional<std::string> chosen = ui.SelectPrinter();
+  // Cancelled: the person wants no options now. (Opening them anyway would write settings of a
+  // printer nobody chose, which no job reads.)
+  if (!chosen) return;
+  context.printerName = *chosen;
   context.instanceName = InstanceName(context.printerName);
   MigrateSettingsFiles(context.printerName);
   stepLabel = "Show options dialog";
@@ -106,6 +110,7 @@ void RunEvent(JobContext& context, const std::vector<std::string>& arguments, Us
   SetLogSessionId(context.sessionId);
   ResetLog();
   WriteLog("Command Line: " + CommandLineText(arguments));
+  for (const std::string& note : StartupNotes()) WriteLog(note);
 
   stepLabel = "Read PS file from parameters";
   const std::string postScriptFile = params.Item("ps");
@@ -145,7 +150,10 @@ void RunEvent(JobContext& context, const std::vector<std::string>& arguments, Us
   stepLabel = "Hide tray icon";
   ui.HideTrayIcon();
   stepLabel = "Cleanup";
-  Cleanup(context.sessionId, context.debugMode, /*errorMode=*/context.deliveryFailed, stepLabel);
+  // A run that began with a note (no display to be had, an earlier attempt that ended early)
+  // keeps its log like a failed one: it is the only trace of why the job went as it did.
+  Cleanup(context.sessionId, context.debugMode,
+          /*errorMode=*/context.deliveryFailed || !StartupNotes().empty(), stepLabel);
 }
 
 // Runs one step of the error handler; a failure there is logged (if the log still works) and
@@ -232,6 +240,13 @@ int Startup(JobContext& context, const std::vector<std::string>& arguments, User
   }
   return 0;
 }
+
+std::vector<std::string>& StartupNotes() {
+  static std::vector<std::string> notes;
+  return notes;
+}
+
+void AddStartupNote(std::string note) { StartupNotes().push_back(std::move(note)); }
 
 int RunGui(const std::vector<std::string>& arguments, UserInterface& ui) {
   JobContext context;

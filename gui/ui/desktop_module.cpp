@@ -13,12 +13,20 @@
 #include "script/vbscript_engine.h"
 
 extern "C" __attribute__((visibility("default"))) bool nimbra_desktop_run(
-    int argc, char** argv, const std::vector<std::string>* arguments) {
-  if (!nimbra::DisplayReachable(argc, argv)) return false;
+    int argc, char** argv, const std::vector<std::string>* arguments,
+    const std::vector<std::string>* notes, std::string* problem) {
+  nimbra::DisplayCheck display = nimbra::CheckDisplay();
+  if (!display.usable) {
+    *problem = display.problem;
+    return false;
+  }
   // The module carries its own copy of the job's libraries, so it registers the script engine
-  // with its own copy of the settings layer.
+  // and hands the start-up notes to its own copy of the driver.
   nimbra::SetScriptEngineFactory([] { return nimbra::MakeVbScriptEngine(); });
+  for (const std::string& note : *notes) nimbra::AddStartupNote(note);
   QApplication app(argc, argv);
+  // Qt has its own connection now; the check's may go.
+  display.hold.reset();
   app.setApplicationName("Nimbra Creator");
   // The job ends the program, not the last window: message boxes come and go during a job.
   app.setQuitOnLastWindowClosed(false);

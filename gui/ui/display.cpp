@@ -1,69 +1,89 @@
 #include "gui/ui/display.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <xcb/xcb.h>
 
-#include <QGuiApplication>
-#include <chrono>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace nimbra {
 namespace {
 
-constexpr auto kProbeTimeout = std::chrono::seconds(10);
+constexpr auto kRetryStep = std::chrono::milliseconds(250);
 
-bool Set(const char* name) {
+std::string Variable(const char* name) {
   const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
+  return value ? value : "";
+}
+
+class XcbHold : public DisplayHold {
+ public:
+  explicit XcbHold(xcb_connection_t* connection) : connection_(connection) {}
+  ~XcbHold() override { xcb_disconnect(connection_); }
+
+ private:
+  xcb_connection_t* connection_;
+};
+
+const char* XcbProblem(int code) {
+  switch (code) {
+    case XCB_CONN_ERROR:
+      return "the connection failed or was closed by the server";
+    case XCB_CONN_CLOSED_EXT_NOTSUPPORTED:
+      return "an extension is not supported";
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+      return "out of memory";
+    case XCB_CONN_CLOSED_REQ_LEN_EXCEED:
+      return "request too long";
+    case XCB_CONN_CLOSED_PARSE_ERR:
+      return "the display name cannot be read";
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+      return "the display has no such screen";
+    default:
+      return "unknown failure";
+  }
 }
 
 }  // namespace
 
-bool DisplayReachable(int argc, char** argv) {
-  if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return false;
-  const pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    // Qt's complaint about a display it cannot open is not the job's business.
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) ::dup2(null, STDERR_FILENO);
-    QGuiApplication probe(argc, argv);
-    ::_exit(0);
+DisplayCheck CheckDisplay(std::chrono::milliseconds patience) {
+  DisplayCheck check;
+  const std::string platform = Variable("QT_QPA_PLATFORM");
+  const std::string display = Variable("DISPLAY");
+  if (!platform.empty() && std::string_view(platform).substr(0, 3) != "xcb") {
+    check.usable = true;  // another platform: Qt's start decides
+    return check;
   }
-  // A pid descriptor becomes readable when the child ends, so the answer comes at once; short
-  // sleeps serve where the kernel has no pid descriptors.
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  const auto start = std::chrono::steady_clock::now();
-  int status = 0;
-  bool reachable = false;
+  if (display.empty()) {
+    // No X11 display: a Wayland session, when one is named, is Qt's to open (without the
+    // session's XDG_SESSION_TYPE Qt would try X11 alone).
+    check.usable = platform.empty() && !Variable("WAYLAND_DISPLAY").empty();
+    if (check.usable) ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+    return check;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  int attempts = 0;
   for (;;) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      reachable = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-      break;
+    ++attempts;
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    const int error = xcb_connection_has_error(connection);
+    if (error == 0) {
+      check.usable = true;
+      check.hold = std::make_unique<XcbHold>(connection);
+      return check;
     }
-    if (done < 0) break;
-    if (std::chrono::steady_clock::now() - start > kProbeTimeout) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      break;
+    xcb_disconnect(connection);
+    // A name that cannot be read or a screen that does not exist does not get better.
+    const bool lasting =
+        error == XCB_CONN_CLOSED_PARSE_ERR || error == XCB_CONN_CLOSED_INVALID_SCREEN;
+    if (lasting || std::chrono::steady_clock::now() + kRetryStep > deadline) {
+      check.problem = "the session's display " + display + " could not be opened (" +
+                      XcbProblem(error) + ", " + std::to_string(attempts) +
+                      (attempts == 1 ? " attempt" : " attempts") + ")";
+      return check;
     }
-    if (pidfd >= 0) {
-      struct pollfd ready {
-        pidfd, POLLIN, 0
-      };
-      ::poll(&ready, 1, 200);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    std::this_thread::sleep_for(kRetryStep);
   }
-  if (pidfd >= 0) ::close(pidfd);
-  return reachable;
 }
 
 }  // namespace nimbra

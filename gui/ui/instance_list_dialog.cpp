@@ -39,9 +39,10 @@ void InstanceListDialog::Choose() {
   accept();
 }
 
-std::string PickPrinter(const std::vector<std::string>& sortedNames, QWidget* parent) {
+std::optional<std::string> PickPrinter(const std::vector<std::string>& sortedNames,
+                                       QWidget* parent) {
   InstanceListDialog dialog(sortedNames, parent);
-  dialog.exec();
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Chosen();
 }
 

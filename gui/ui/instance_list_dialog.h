@@ -1,7 +1,8 @@
 #pragma once
 // The window "Select Instance": the printers on the monitor's port, sorted, the first selected.
-// Double-click or Enter chooses the selected printer; Esc or the close box chooses none.
+// Double-click or Enter chooses the selected printer; Esc or the close box cancels.
 #include <QDialog>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ class InstanceListDialog : public QDialog {
   std::string chosen_;
 };
 
-// The picker for SelectPrinter: shows the window modally and returns the choice.
-std::string PickPrinter(const std::vector<std::string>& sortedNames, QWidget* parent = nullptr);
+// The picker for SelectPrinter: shows the window modally and returns the choice, nullopt when
+// the window was cancelled.
+std::optional<std::string> PickPrinter(const std::vector<std::string>& sortedNames, QWidget* parent = nullptr);
 
 }  // namespace nimbra

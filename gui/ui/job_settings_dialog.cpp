@@ -42,9 +42,7 @@ JobSettingsDialog::JobSettingsDialog(const std::string& printerName, Dictionary&
   for (const std::string& name : ControlNames(settings.Item("hidecontrols"))) {
     for (QWidget* widget : form_.Widgets(name)) widget->hide();
   }
-  for (const std::string& name : ControlNames(settings.Item("disablecontrols"))) {
-    for (QWidget* widget : form_.Widgets(name)) widget->setEnabled(false);
-  }
+  disabledControls_ = ControlNames(settings.Item("disablecontrols"));
 
   defaultFolder_ = DefaultOutputFolder(settings.Item("output"));
   rules_.SetConfig(settings, form_);
@@ -74,7 +72,12 @@ JobSettingsDialog::JobSettingsDialog(const std::string& printerName, Dictionary&
           &JobSettingsDialog::BrowseColor);
 }
 
-void JobSettingsDialog::UpdateControls() { UpdateJobControls(form_); }
+void JobSettingsDialog::UpdateControls() {
+  UpdateJobControls(form_);
+  for (const std::string& name : disabledControls_) {
+    for (QWidget* widget : form_.Widgets(name)) widget->setEnabled(false);
+  }
+}
 
 void JobSettingsDialog::Save() {
   rules_.GetConfig(form_, settings_, defaultFolder_);

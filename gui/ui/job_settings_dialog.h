@@ -24,9 +24,12 @@ class JobSettingsDialog : public SettingsDialog {
 
  private:
   void Save();
+  // The dependent-control rules, then the administrator's "disablecontrols" over them: the
+  // rules would otherwise enable a locked control again.
   void UpdateControls();
 
   Dictionary& settings_;
+  std::vector<std::string> disabledControls_;
   std::string& confirmedOutputFile_;
   std::string defaultFolder_;
   bool accepted_ = false;

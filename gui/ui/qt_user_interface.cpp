@@ -47,7 +47,7 @@ bool QtUserInterface::EditJobSettings(Dictionary& settings, std::string_view pri
   return dialog.Accepted();
 }
 
-std::string QtUserInterface::SelectPrinter() {
+std::optional<std::string> QtUserInterface::SelectPrinter() {
   return nimbra::SelectPrinter([](const std::vector<std::string>& names) { return PickPrinter(names); });
 }
 

@@ -24,7 +24,7 @@ class QtUserInterface : public UserInterface {
   bool EditJobSettings(Dictionary& settings, std::string_view printerName,
                        std::string& confirmedOutputFile) override;
   bool OptionsDialogAvailable() const override { return true; }
-  std::string SelectPrinter() override;
+  std::optional<std::string> SelectPrinter() override;
   void ShowOptionsDialog(std::string_view printerName) override;
 
   void SetTip(std::string_view tipText) override;

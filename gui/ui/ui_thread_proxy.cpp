@@ -57,7 +57,7 @@ bool UiThreadProxy::OptionsDialogAvailable() const {
   return OnUiThread([this] { return target_.OptionsDialogAvailable(); });
 }
 
-std::string UiThreadProxy::SelectPrinter() {
+std::optional<std::string> UiThreadProxy::SelectPrinter() {
   return OnUiThread([this] { return target_.SelectPrinter(); });
 }
 

@@ -22,7 +22,7 @@ class UiThreadProxy : public UserInterface {
   bool EditJobSettings(Dictionary& settings, std::string_view printerName,
                        std::string& confirmedOutputFile) override;
   bool OptionsDialogAvailable() const override;
-  std::string SelectPrinter() override;
+  std::optional<std::string> SelectPrinter() override;
   // The error of the options dialog is raised again on the calling thread.
   void ShowOptionsDialog(std::string_view printerName) override;
   void SetTip(std::string_view tipText) override;

@@ -1,6 +1,7 @@
 #pragma once
 // The dialogs of a job: whether any can be shown at all, the Save As dialog and the per-job
 // settings dialog.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,9 +38,9 @@ class Dialogs {
   // not, the program started without a job can only say so.
   virtual bool OptionsDialogAvailable() const { return false; }
   // The printer whose options are edited, among the printers on the monitor's port: none gives
-  // "", one is taken without asking, several are offered in a list ("" when the person
-  // cancelled). Called only when OptionsDialogAvailable().
-  virtual std::string SelectPrinter() { return {}; }
+  // "", one is taken without asking, several are offered in a list (nullopt when the person
+  // cancelled: the options are not shown). Called only when OptionsDialogAvailable().
+  virtual std::optional<std::string> SelectPrinter() { return std::string(); }
   // The options dialog "<printerName> - Options", modal; its OK writes the printer's settings
   // file. Raises the error of reading or writing that file. Called only when
   // OptionsDialogAvailable().

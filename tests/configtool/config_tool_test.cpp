@@ -50,9 +50,12 @@ TEST_F(ConfigToolTest, CommandLinesSetRemoveOrClearTheOneShotSettings) {
        "[PDF Printer]\r\n  output=/old.pdf\r\n  title=Quarterly report\r\n"},
       // Unquoted, the two words are two names: four in all.
       {{"/S", "title", "Quarterly", "report"}, "", 2, usage, "", kNone},
-      // Every name loses one leading "-", the value too; "/" only the command word.
-      {{"/S", "rotate", "-c2c"}, "", 0, "", "", "[PDF Printer]\r\n  rotate=c2c\r\n"},
-      {{"-S", "-output", "/srv/x.pdf"}, "", 0, "", "", "[PDF Printer]\r\n  output=/srv/x.pdf\r\n"},
+      // Only the command word loses its "-" or "/": names and values are stored as given.
+      {{"/S", "rotate", "-c2c"}, "", 0, "", "", "[PDF Printer]\r\n  rotate=-c2c\r\n"},
+      {{"/S", "watermarkverticaladjustment", "-20"}, "", 0, "", "",
+       "[PDF Printer]\r\n  watermarkverticaladjustment=-20\r\n"},
+      {{"-S", "-output", "/srv/x.pdf"}, "", 0, "", "", "[PDF Printer]\r\n  -output=/srv/x.pdf\r\n"},
+      {{"/R", "-author"}, "", 0, "", "", "[PDF Printer]\r\n  -author=\r\n"},
       {{"/S", "title", "title"}, withOutput, 2, "",
        "Error 457: This key is already associated with an element of this collection "
        "(parameter 'title')\n",

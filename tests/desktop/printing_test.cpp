@@ -3,14 +3,22 @@
 // windows of gui (Save As, the per-job settings dialog, the options dialog) answered with real
 // key presses (xdotool). Screenshots of every window and of every page of the two settings
 // dialogs are kept in the test's output folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +49,148 @@ int FreeDisplay() {
   }
 }
 const int kDisplay = FreeDisplay();
+
+int ListenOn(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 16) != 0) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  ::chmod(path.c_str(), 0777);  // the test's user connects to it, as to any display
+  return fd;
+}
+
+int ConnectTo(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// A display of its own that passes every connection on to the test's Xvfb, except those that
+// `drop` names (by their number, from 1): those it closes at once, as a server that resets
+// does with a connection still being set up.
+class DisplayProxy {
+ public:
+  DisplayProxy(int target, std::function<bool(int)> drop)
+      : target_("/tmp/.X11-unix/X" + std::to_string(target)), drop_(std::move(drop)) {
+    for (number_ = kDisplay + 1;; ++number_) {
+      path_ = "/tmp/.X11-unix/X" + std::to_string(number_);
+      if (::access(path_.c_str(), F_OK) != 0 &&
+          ::access(("/tmp/.X" + std::to_string(number_) + "-lock").c_str(), F_OK) != 0) {
+        break;
+      }
+    }
+    listener_ = ListenOn(path_);
+    if (listener_ >= 0 && ::pipe2(stop_, O_CLOEXEC) == 0) thread_ = std::thread([this] { Run(); });
+  }
+  ~DisplayProxy() {
+    if (thread_.joinable()) {
+      ssize_t ignored = ::write(stop_[1], "x", 1);
+      (void)ignored;
+      thread_.join();
+    }
+    for (int fd : {listener_, stop_[0], stop_[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+    ::unlink(path_.c_str());
+  }
+  bool Ok() const { return thread_.joinable(); }
+  int Number() const { return number_; }
+  int Connections() const { return connections_; }
+
+ private:
+  void Run() {
+    std::map<int, int> peer;  // each end of a passed-on connection and its other end
+    for (;;) {
+      std::vector<pollfd> fds = {{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+      for (const auto& [fd, other] : peer) fds.push_back({fd, POLLIN, 0});
+      if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+      if (fds[0].revents) break;
+      if (fds[1].revents & POLLIN) {
+        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client >= 0) {
+          const int number = ++connections_;
+          const int server = drop_(number) ? -1 : ConnectTo(target_);
+          if (server < 0) {
+            ::close(client);
+          } else {
+            peer[client] = server;
+            peer[server] = client;
+          }
+        }
+      }
+      for (std::size_t i = 2; i < fds.size(); ++i) {
+        if (fds[i].revents == 0 || !peer.count(fds[i].fd)) continue;
+        const int from = fds[i].fd;
+        const int to = peer[from];
+        // Descriptors travel with the bytes (Qt hands the server its shared-memory images
+        // that way).
+        char buffer[65536];
+        alignas(cmsghdr) char control[CMSG_SPACE(16 * sizeof(int))];
+        iovec data{buffer, sizeof buffer};
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(from, &message, MSG_CMSG_CLOEXEC);
+        std::vector<int> passed;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+          if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+          const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+          const int* fds = reinterpret_cast<const int*>(CMSG_DATA(c));
+          passed.insert(passed.end(), fds, fds + count);
+        }
+        bool ok = got > 0;
+        for (ssize_t done = 0; ok && done < got;) {
+          iovec rest{buffer + done, static_cast<std::size_t>(got - done)};
+          msghdr out{};
+          out.msg_iov = &rest;
+          out.msg_iovlen = 1;
+          alignas(cmsghdr) char outControl[CMSG_SPACE(16 * sizeof(int))];
+          if (done == 0 && !passed.empty()) {
+            out.msg_control = outControl;
+            out.msg_controllen = CMSG_SPACE(passed.size() * sizeof(int));
+            cmsghdr* c = CMSG_FIRSTHDR(&out);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(passed.size() * sizeof(int));
+            std::memcpy(CMSG_DATA(c), passed.data(), passed.size() * sizeof(int));
+          }
+          const ssize_t put = ::sendmsg(to, &out, MSG_NOSIGNAL);
+          ok = put > 0;
+          done += put;
+        }
+        for (int fd : passed) ::close(fd);
+        if (!ok) {
+          peer.erase(from);
+          peer.erase(to);
+          ::close(from);
+          ::close(to);
+        }
+      }
+    }
+    for (const auto& [fd, other] : peer) ::close(fd);
+  }
+
+  std::string target_, path_;
+  std::function<bool(int)> drop_;
+  int number_ = 0;
+  int listener_ = -1;
+  int stop_[2] = {-1, -1};
+  std::atomic<int> connections_{0};
+  std::thread thread_;
+};
 
 std::string Q(const std::string& text) { return "'" + text + "'"; }
 
@@ -115,8 +265,10 @@ class DesktopEndToEndTest : public ::testing::Test {
     ::chmod(scratch_.Path().c_str(), 0755);
     ASSERT_TRUE(MakePdf(scratch_ / "three.pdf", 3));
 
+    // -noreset: without it the server resets when its last client leaves, and drops every
+    // connection still being set up at that moment (xdotool's polls come and go all the time).
     display_.emplace("Xvfb :" + std::to_string(kDisplay) +
-                     " -ac -nolisten tcp -screen 0 1024x768x24 2>/dev/null");
+                     " -ac -noreset -nolisten tcp -screen 0 1024x768x24 2>/dev/null");
     ASSERT_TRUE(
         WaitUntil([] { return Exists("/tmp/.X11-unix/X" + std::to_string(kDisplay)); }, 20));
 
@@ -204,8 +356,10 @@ class DesktopEndToEndTest : public ::testing::Test {
     for (const auto& entry : std::filesystem::directory_iterator(area, error)) {
       const std::string name = entry.path().filename();
       text += "--- " + name + "\n";
-      if (name.ends_with(".log")) text += ReadAll(entry.path());
+      if (name.ends_with(".log") || name == "gui-errors.txt") text += ReadAll(entry.path());
     }
+    text += "--- processes of the user\n" +
+            ShellOutput("ps -o pid,stat,wchan:24,args -u " + std::to_string(user_->Account().uid));
     return text + "--- CUPS\n" + cups_->ErrorLog();
   }
 
@@ -258,6 +412,126 @@ TEST_F(DesktopEndToEndTest, SaveAsOverwriteQuestionAndTheFinishedNotification) {
   // The service closes the notification after 1 s; that ends gui's wait, well before 5 s.
   ASSERT_TRUE(WaitUntil([&] { return !GuiRunning(); }, 10));
   EXPECT_LT(std::chrono::steady_clock::now() - notified, std::chrono::seconds(4));
+}
+
+// The display connection is lost when gui checks the display, when Qt opens its own, or for
+// good: the person still gets the Save As window (the run tried again), or with no display to
+// be had the PDF under its default name and the reason in the run's log. gui runs as the
+// backend starts it (its error output on /dev/null), on a display that drops connections.
+TEST_F(DesktopEndToEndTest, ALostDisplayConnectionNeverLosesTheJob) {
+  const UserAccount& u = user_->Account();
+  WriteSettings("showsettings=never\r\nshowsaveas=always\r\n");
+  const std::string area = registry_.WorkArea(u.uid);
+  ASSERT_EQ(Shell("install -d -m 0700 -o " + std::to_string(u.uid) + " -g " +
+                  std::to_string(u.gid) + " " + Q(area) + " " + Q(u.home + "/out")),
+            0);
+  struct Case {
+    const char* what;
+    std::function<bool(int)> drop;
+    bool window;         // the Save As window appears
+    const char* logged;  // in the run's log; nullptr: a job that went as usual leaves no log
+    const char* errors;  // in gui's error output, kept in the work area ("" for nothing)
+  };
+  const Case cases[] = {
+      // Tried again within the check: nothing to report.
+      {"the check's connection", [](int n) { return n == 1; }, true, nullptr, ""},
+      {"Qt's connection", [](int n) { return n == 2; }, true,
+       "gui's run on the display was ended by signal 6 (Aborted); the run is started again.",
+       "could not connect to display"},
+      {"every connection", [](int) { return true; }, false,
+       "The session's display :%d could not be opened (the connection failed or was closed by "
+       "the server, ",
+       "; running without a display"},
+  };
+  int job = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "lost" + std::to_string(++job);
+    const std::string spool = area + name + ".ps";
+    ASSERT_EQ(Shell("install -m 0600 -o " + std::to_string(u.uid) + " " +
+                    Q(std::string(NIMBRA_TEST_DATA) + "/plain.ps") + " " + Q(spool)),
+              0);
+    ::unlink((area + "gui-errors.txt").c_str());
+    DisplayProxy proxy(kDisplay, c.drop);
+    ASSERT_TRUE(proxy.Ok());
+    const std::string session = "DISPLAY=:" + std::to_string(proxy.Number()) +
+                                " XDG_RUNTIME_DIR=" + Q(runtime_) +
+                                " DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime_ + "/bus";
+    Background gui(AsUser(
+        u,
+        session + " CUPS_SERVER=" + Q(cups_->Socket()) + " NIMBRA_REGISTRY=" +
+            Q(scratch_ / "registry.reg") + " NIMBRA_SPOOL_FOLDER=" + Q(registry_.SpoolFolder()),
+        Q(scratch_ / "app/gui") + " " +
+            Q("ps=\"" + spool + "\", sessionid=\"" + name + "\", doc=\"" + name +
+              "\", printer=\"Nimbra_Creator\"") +
+            " 2>/dev/null"));
+    const std::string chosen = u.home + "/out/chosen-" + name + ".pdf";
+    // Without a window the PDF gets the name the settings give it.
+    const std::string before = ShellOutput("ls " + Q(u.home + "/out"));
+    std::string pdf = chosen;
+    if (c.window) {
+      const std::string window = WaitForWindow("Save PDF Document As", 60);
+      ASSERT_FALSE(window.empty()) << Diagnostics();
+      EXPECT_TRUE(Screenshot(window, "lost-display-" + std::string(name) + ".png"));
+      ASSERT_EQ(Shell(X("xdotool windowfocus --sync " + window + " key ctrl+a type --delay 10 " +
+                        Q(chosen))),
+                0);
+      ASSERT_EQ(Shell(X("xdotool key Return")), 0);
+    }
+    if (!c.window) {
+      ASSERT_TRUE(WaitUntil([&] { return ShellOutput("ls " + Q(u.home + "/out")) != before; }, 60))
+          << Diagnostics();
+      for (const auto& entry : std::filesystem::directory_iterator(u.home + "/out")) {
+        if (before.find(entry.path().filename().string()) == std::string::npos) pdf = entry.path();
+      }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return PdfPages(pdf) > 0; }, 60)) << Diagnostics();
+    ASSERT_TRUE(WaitUntil([&] { return !gui.Running(); }, 30));
+    const std::string log = area + name + "_printer.log";
+    if (c.logged) {
+      std::string logged = c.logged;
+      if (const auto at = logged.find("%d"); at != std::string::npos) {
+        logged.replace(at, 2, std::to_string(proxy.Number()));
+      }
+      EXPECT_NE(ReadAll(log).find("Command Line: "), std::string::npos) << ReadAll(log);
+      EXPECT_NE(ReadAll(log).find(logged), std::string::npos) << ReadAll(log);
+      // The job is done: its spool file is gone, the log stays as the trace.
+      EXPECT_FALSE(Exists(spool));
+    } else {
+      EXPECT_FALSE(Exists(log)) << ReadAll(log);
+    }
+    const std::string errors = ReadAll(area + "gui-errors.txt");
+    if (*c.errors) {
+      EXPECT_NE(errors.find(c.errors), std::string::npos) << errors;
+    }
+    // The connections the proxy saw: one more than dropped at the least (the check's), and with
+    // a window also Qt's.
+    EXPECT_GE(proxy.Connections(), c.window ? 2 + (c.drop(1) || c.drop(2) ? 1 : 0) : 2);
+  }
+}
+
+// A person whose session sets XDG_CONFIG_HOME keeps the settings there (the settings tool and the
+// options dialog write them there); the job gui runs for the printer reads them there too. (The
+// other cases here have it unset: their settings are in ~/.config.)
+TEST_F(DesktopEndToEndTest, TheJobReadsTheSettingsWhereTheSessionsConfigFolderIs) {
+  const UserAccount& u = user_->Account();
+  WriteSettings("showsettings=never\r\nshowsaveas=never\r\n");
+  const std::string config = u.home + "/elsewhere";
+  ASSERT_EQ(Shell("mkdir -p " + Q(config + "/Varnell inc./PDF Printer") + " " + Q(u.home + "/chosen")),
+            0);
+  WriteAll(config + "/Varnell inc./PDF Printer/settings@Nimbra_Creator.ini",
+           "[PDF Printer]\r\noutput=" + u.home +
+               "/chosen/<title>.pdf\r\nshowsettings=never\r\nshowsaveas=never\r\nshowpdf=no\r\n");
+  Shell("chown -R " + std::to_string(u.uid) + " " + Q(config) + " " + Q(u.home + "/chosen"));
+  // The session's only process: the desktop's bus and its services go, one with the variable
+  // stands in for them.
+  service_.reset();
+  bus_.reset();
+  Background session(AsUser(u, session_ + " XDG_CONFIG_HOME=" + Q(config), "sleep 600"));
+  ASSERT_GT(cups_->Print(u.name, "elsewhere", scratch_ / "three.pdf"), 0);
+  ASSERT_TRUE(WaitUntil([&] { return PdfPages(u.home + "/chosen/elsewhere.pdf") == 3; }, 120))
+      << Diagnostics();
+  EXPECT_FALSE(Exists(u.home + "/out/elsewhere.pdf"));
 }
 
 TEST_F(DesktopEndToEndTest, AFailedJobShowsItsMessageBox) {

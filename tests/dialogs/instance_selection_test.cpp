@@ -8,7 +8,7 @@ namespace {
 
 TEST(InstanceSelection, AsksOnlyWhenSeveralPrintersAreOnThePort) {
   std::vector<std::vector<std::string>> asked;
-  std::string answer;
+  std::optional<std::string> answer;
   const PrinterPicker pick = [&](const std::vector<std::string>& names) {
     asked.push_back(names);
     return answer;
@@ -23,9 +23,9 @@ TEST(InstanceSelection, AsksOnlyWhenSeveralPrintersAreOnThePort) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], (std::vector<std::string>{"Archive", "Nimbra_Creator",
                                                 "Nimbra_Creator_[Invoices]"}));
-  // Cancelled: no printer.
-  answer.clear();
-  EXPECT_EQ(SelectPrinter({"A", "B"}, pick), "");
+  // Cancelled: no printer at all, which differs from the empty name of an empty port.
+  answer.reset();
+  EXPECT_EQ(SelectPrinter({"A", "B"}, pick), std::nullopt);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ bool FakeUserInterface::EditJobSettings(Dictionary& settings, std::string_view,
   return editSettings(settings);
 }
 
-std::string FakeUserInterface::SelectPrinter() {
+std::optional<std::string> FakeUserInterface::SelectPrinter() {
   calls.push_back("SelectPrinter");
   return selectedPrinter;
 }

@@ -36,7 +36,7 @@ class FakeUserInterface : public UserInterface {
   // Options mode: whether the options dialog exists, the printer the choice answers, and the
   // printers whose options dialog was shown.
   bool optionsDialogAvailable = false;
-  std::string selectedPrinter;
+  std::optional<std::string> selectedPrinter = std::string();  // nullopt: cancelled
   std::vector<std::string> optionsShownFor;
   int saveAsDialogs = 0;
   std::vector<std::string> progressFiles;  // the capture files the tray was told to watch
@@ -49,7 +49,7 @@ class FakeUserInterface : public UserInterface {
   bool EditJobSettings(Dictionary& settings, std::string_view printerName,
                        std::string& confirmedOutputFile) override;
   bool OptionsDialogAvailable() const override { return optionsDialogAvailable; }
-  std::string SelectPrinter() override;
+  std::optional<std::string> SelectPrinter() override;
   void ShowOptionsDialog(std::string_view printerName) override;
   void SetTip(std::string_view tipText) override;
   void ShowTrayIcon() override { calls.push_back("ShowTrayIcon"); }

@@ -117,5 +117,31 @@ TEST(GuiProgram, WithoutItsDesktopModuleRunsHeadless) {
       << r.stdErr;
 }
 
+// Started as the backend starts it, with its error output on /dev/null, gui keeps what it writes
+// there in a file of the user's work area; a link planted in the file's place is not followed.
+TEST(GuiProgram, ErrorOutputWithoutAPlaceGoesToAFileInTheWorkArea) {
+  struct Case {
+    const char* what;
+    bool plantLink;
+    bool kept;  // the message is in the work area's file
+  } cases[] = {{"no file yet", false, true}, {"a link in its place", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sandbox sandbox;
+    const std::string file = sandbox.TempFolder() + "/gui-errors.txt";
+    const std::string target = sandbox.out + "/target.txt";
+    test::CommandOutput("printf untouched > " + test::Quoted(target));
+    if (c.plantLink) test::CommandOutput("ln -s " + test::Quoted(target) + " " + test::Quoted(file));
+    // The message mode writes the message to the error output.
+    test::RunOptions options;
+    options.errorsDiscarded = true;
+    ProgramResult r = test::RunGuiProgram({"msg=Kept somewhere", "icon=error"}, sandbox, options);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(test::ReadAll(target), "untouched");
+    EXPECT_EQ(Contains(test::ReadAll(file), "Nimbra Creator [error]\nKept somewhere\n"), c.kept)
+        << test::ReadAll(file);
+  }
+}
+
 }  // namespace
 }  // namespace nimbra

@@ -122,13 +122,13 @@ ProgramResult RunProgramAndWait(const std::string& program, const std::vector<st
   const std::string outPath = base + ".out", errPath = base + ".err";
   int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  int nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
 
   pid_t pid = fork();
   if (pid == 0) {
     dup2(nullFd, 0);
     dup2(outFd, 1);
-    dup2(errFd, 2);
+    dup2(options.errorsDiscarded ? nullFd : errFd, 2);
     if (options.user) {
       if (setgroups(0, nullptr) != 0 || setgid(options.user->second) != 0 ||
           setuid(options.user->first) != 0) {

@@ -60,6 +60,7 @@ struct ProgramResult {
 struct RunOptions {
   std::map<std::string, std::string> environment;  // set (or, with an empty value, unset)
   std::optional<std::pair<uid_t, gid_t>> user;     // run as this user (the caller is root)
+  bool errorsDiscarded = false;  // standard error on /dev/null, as the backend starts gui
 };
 
 // Path of the gui program of this build.

@@ -60,6 +60,28 @@ TEST(Startup, MessageModeShowsTheDecodedMessageWithItsIcon) {
   }
 }
 
+// What the program learnt before the run (no display to be had, an attempt that ended early)
+// follows the command line in the run's log, and that log outlives the run's clean-up.
+TEST(Startup, StartupNotesFollowTheCommandLineAndKeepTheLog) {
+  const std::string note = "The session's display :9 could not be opened (a test).";
+  for (const bool withNote : {false, true}) {
+    SCOPED_TRACE(withNote ? "with a note" : "without");
+    Sandbox sandbox;
+    GuiRun run;
+    if (withNote) AddStartupNote(note);
+    RunWith(run, R"(msg="x", sessionid="s1")");
+    StartupNotes().clear();
+    const std::string log = test::ReadAll(sandbox.LogFile("s1"));
+    if (withNote) {
+      const std::size_t command = log.find("Command Line: ");
+      ASSERT_NE(command, std::string::npos) << log;
+      EXPECT_GT(log.find(": " + note + "\r\n"), command) << log;
+    } else {
+      EXPECT_EQ(log, "");
+    }
+  }
+}
+
 TEST(Startup, MissingPostScriptFileEndsInTheErrorHandlerWithoutStatusFile) {
   Sandbox sandbox;
   // Settings that would write a status file and run a program if they were loaded.
@@ -103,6 +125,7 @@ TEST(Startup, WithoutAJobTheOptionsOfTheChosenPrinterOpen) {
     bool disabled;       // disableoptiondialog=yes in the settings of the printer
     bool optionsDialog;  // the user interface has the options dialog (a display)
     const char* expected;  // the one message shown; nullptr: the options dialog instead
+    bool cancelled = false;  // the person closes the list of printers with Esc
   };
   const char* noDesktop = "The options dialog needs a graphical desktop.";
   const std::vector<Case> cases = {
@@ -112,6 +135,7 @@ TEST(Startup, WithoutAJobTheOptionsOfTheChosenPrinterOpen) {
       {"printer=Nimbra_Creator", true, true, "Options dialog is disabled."},
       {"printer=Nimbra_Creator", false, false, noDesktop},
       {"", false, false, noDesktop},
+      {"", false, true, nullptr, /*cancelled=*/true},
   };
   for (const auto& c : cases) {
     Sandbox sandbox;
@@ -125,12 +149,16 @@ TEST(Startup, WithoutAJobTheOptionsOfTheChosenPrinterOpen) {
     if (auto at = commandLine.find("%PS%"); at != std::string::npos) commandLine.replace(at, 4, ps);
     GuiRun run;
     run.ui.optionsDialogAvailable = c.optionsDialog;
-    run.ui.selectedPrinter = test::kPrinter;
+    run.ui.selectedPrinter = c.cancelled ? std::nullopt : std::optional<std::string>(test::kPrinter);
     RunWith(run, commandLine);
     if (c.expected) {
       ASSERT_EQ(run.ui.messages.size(), 1u) << commandLine;
       EXPECT_EQ(run.ui.messages[0].icon, MessageIcon::kInformation);
       EXPECT_EQ(run.ui.messages[0].text.rfind(c.expected, 0), 0u) << run.ui.messages[0].text;
+      EXPECT_TRUE(run.ui.optionsShownFor.empty()) << commandLine;
+    } else if (c.cancelled) {
+      // Cancelling the list ends the run: no options dialog, no message.
+      EXPECT_TRUE(run.ui.messages.empty()) << commandLine;
       EXPECT_TRUE(run.ui.optionsShownFor.empty()) << commandLine;
     } else {
       EXPECT_TRUE(run.ui.messages.empty()) << commandLine << ": " << run.ui.messages[0].text;

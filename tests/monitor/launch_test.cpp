@@ -134,12 +134,95 @@ TEST(UserEnvironment, GraphicalSessionIsTakenFromTheUsersOwnProcesses) {
           mine + "\t" + mine + "\t" + mine + "\t" + mine);
   process("20", std::string("DISPLAY=:5\0XAUTHORITY=/home/u/.Xauthority\0SECRET=1\0LANG=de_DE.UTF-8\0", 68),
           mine + "\t" + mine + "\t" + mine + "\t" + mine);
-  std::vector<std::string> session = SessionEnvironment(me, proc.Path());
+  // No record of logind here: the process scan.
+  std::vector<std::string> session = SessionEnvironment(me, proc.Path(), proc / "no-logind");
   EXPECT_EQ(EnvironmentValue(session, "DISPLAY"), ":5");
   EXPECT_EQ(EnvironmentValue(session, "XAUTHORITY"), "/home/u/.Xauthority");
   EXPECT_EQ(EnvironmentValue(session, "LANG"), "de_DE.UTF-8");
   EXPECT_EQ(EnvironmentValue(session, "SECRET"), std::nullopt);
   EXPECT_EQ(EnvironmentValue(session, "TMPDIR"), std::nullopt);
+}
+
+// logind cannot be started for a test, so its record is made by hand: the files it keeps per
+// user and per session, and the control groups of the user's processes.
+TEST(UserEnvironment, WithLogindTheActiveGraphicalSessionOfTheUserIsChosen) {
+  const uid_t me = ::getuid();
+  const std::string mine = std::to_string(me);
+  const std::string ids = mine + "\t" + mine + "\t" + mine + "\t" + mine;
+  struct Session {
+    const char* id;
+    const char* uid;  // as the session's own record says
+    const char* type;
+    bool active;
+    const char* display;
+  };
+  struct Process {
+    const char* pid;
+    const char* session;  // "" for none (the user's service manager)
+    const char* display;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Session> sessions;  // none: logind has no record of the user
+    const char* primary;            // the user's display session in logind's record
+    std::vector<Process> processes;
+    std::optional<std::string> display;  // DISPLAY given to gui
+    std::optional<std::string> config;   // XDG_CONFIG_HOME given to gui
+  };
+  const std::vector<Process> twoDesks = {{"10", "3", ":3"}, {"20", "7", ":7"}};
+  const Case cases[] = {
+      {"two sessions, the later one active", {{"3", "", "x11", false, ":3"}, {"7", "", "x11", true, ":7"}},
+       "3", twoDesks, ":7", "/cfg/20"},
+      {"two sessions, the earlier one active", {{"3", "", "x11", true, ":3"}, {"7", "", "x11", false, ":7"}},
+       "7", twoDesks, ":3", "/cfg/10"},
+      {"none active: logind's display session", {{"3", "", "x11", false, ":3"}, {"7", "", "x11", false, ":7"}},
+       "7", twoDesks, ":7", "/cfg/20"},
+      {"the active one is a text console", {{"3", "", "x11", false, ":3"}, {"7", "", "tty", true, ""}},
+       "", twoDesks, ":3", "/cfg/10"},
+      {"logged in only on a text console", {{"7", "", "tty", true, ""}}, "", twoDesks, std::nullopt,
+       std::nullopt},
+      {"a session recorded for another user is not the user's",
+       {{"3", "", "x11", false, ":3"}, {"7", "65534", "x11", true, ":7"}}, "", twoDesks, ":3", "/cfg/10"},
+      {"the session's processes have no display: the user's service on its display",
+       {{"7", "", "x11", true, ":7"}}, "", {{"10", "", ":3"}, {"20", "7", ""}, {"30", "", ":7"}}, ":7",
+       "/cfg/30"},
+      {"a Wayland session: the user's service manager's process", {{"7", "", "wayland", true, ""}}, "",
+       {{"10", "3", ":3"}, {"30", "", ":1"}}, ":1", "/cfg/30"},
+      {"nothing but logind's record", {{"7", "", "x11", true, ":7"}}, "", {}, ":7", std::nullopt},
+      {"no record of logind: the first process with a display", {}, "", twoDesks, ":3", "/cfg/10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder proc, state;
+    if (!c.sessions.empty()) {
+      ::mkdir((state / "users").c_str(), 0755);
+      ::mkdir((state / "sessions").c_str(), 0755);
+      std::string list;
+      for (const Session& s : c.sessions) {
+        list += std::string(list.empty() ? "" : " ") + s.id;
+        WriteAll(state / (std::string("sessions/") + s.id),
+                 "# logind\nUID=" + std::string(*s.uid ? s.uid : mine.c_str()) + "\nACTIVE=" +
+                     (s.active ? "1" : "0") + "\nTYPE=" + s.type + "\nSTATE=" +
+                     (s.active ? "active" : "online") + "\nDISPLAY=" + s.display + "\n");
+      }
+      WriteAll(state / ("users/" + mine), "SESSIONS=\"" + list + "\"\nDISPLAY=" + c.primary + "\n");
+    }
+    for (const Process& p : c.processes) {
+      ::mkdir((proc / p.pid).c_str(), 0755);
+      std::string environ = "XDG_CONFIG_HOME=/cfg/" + std::string(p.pid) + '\0';
+      if (*p.display) environ += "DISPLAY=" + std::string(p.display) + '\0';
+      WriteAll(proc / (std::string(p.pid) + "/environ"), environ);
+      WriteAll(proc / (std::string(p.pid) + "/status"), "Uid:\t" + ids + "\n");
+      WriteAll(proc / (std::string(p.pid) + "/cgroup"),
+               *p.session ? "0::/user.slice/user-" + mine + ".slice/session-" + p.session + ".scope\n"
+                          : "0::/user.slice/user-" + mine + ".slice/user@" + mine + ".service/app.slice\n");
+    }
+    std::string how;
+    const std::vector<std::string> session = SessionEnvironment(me, proc.Path(), state.Path(), &how);
+    EXPECT_EQ(EnvironmentValue(session, "DISPLAY"), c.display) << how;
+    EXPECT_EQ(EnvironmentValue(session, "XDG_CONFIG_HOME"), c.config) << how;
+    EXPECT_FALSE(how.empty());
+  }
 }
 
 TEST(UserEnvironment, UmaskComesFromTheLoginDefinitionsElse022) {

@@ -107,13 +107,34 @@ TEST_F(PdfPrinterSettingsTest, LoadReplacesEarlierValuesAndValuesSetAfterItAreWr
   }
 }
 
-TEST_F(PdfPrinterSettingsTest, RemoveDeletesOnlyTheAddressedFileAndAMissingOneIsNoError) {
-  SettingsTestEnvironment::Write(Data("runonce@Nimbra_Creator.ini"), "[PDF Printer]\r\n");
-  SettingsTestEnvironment::Write(Data("settings@Nimbra_Creator.ini"), "[PDF Printer]\r\n");
-  Call("RemoveSettings");
-  EXPECT_FALSE(SettingsTestEnvironment::Exists(Data("runonce@Nimbra_Creator.ini")));
-  EXPECT_TRUE(SettingsTestEnvironment::Exists(Data("settings@Nimbra_Creator.ini")));
-  Call("RemoveSettings");
+TEST_F(PdfPrinterSettingsTest, RemoveDeletesOnlyTheAddressedFileAndNothingElseThatStandsThere) {
+  const std::string file = Data("runonce@Nimbra_Creator.ini");
+  const std::string other = Data("settings@Nimbra_Creator.ini");
+  const std::string target = env_.Root() + "/linked.ini";
+  struct Case {
+    const char* what;
+    std::function<void()> place;  // what stands at the addressed path before the call
+    bool standsAfter;             // something is still at the path
+  } cases[] = {
+      {"a file", [&] { SettingsTestEnvironment::Write(file, "[PDF Printer]\r\n"); }, false},
+      {"nothing", [] {}, false},
+      // Not a settings file: left as it is, and no error.
+      {"a folder", [&] { ASSERT_EQ(::mkdir(file.c_str(), 0700), 0); }, true},
+      // The link goes, never what it points at.
+      {"a link", [&] { ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0); }, false},
+  };
+  SettingsTestEnvironment::Write(other, "[PDF Printer]\r\n");
+  SettingsTestEnvironment::Write(target, "[PDF Printer]\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.place();
+    EXPECT_NO_THROW(Call("RemoveSettings"));
+    struct stat st {};
+    EXPECT_EQ(::lstat(file.c_str(), &st) == 0, c.standsAfter);
+    EXPECT_TRUE(SettingsTestEnvironment::Exists(other));
+    EXPECT_TRUE(SettingsTestEnvironment::Exists(target));
+    ::rmdir(file.c_str());
+  }
 }
 
 TEST_F(PdfPrinterSettingsTest, WritingIntoAFolderWithoutWriteAccessIsError1000NamingTheFile) {

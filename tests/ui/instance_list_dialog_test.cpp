@@ -14,8 +14,7 @@ namespace nimbra {
 namespace {
 
 // Shows the window modally and presses `key` in its list once it is up.
-std::string PickWith(Qt::Key key, int row) {
-  std::string chosen;
+std::optional<std::string> PickWith(Qt::Key key, int row) {
   QTimer::singleShot(0, [key, row] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
@@ -26,7 +25,7 @@ std::string PickWith(Qt::Key key, int row) {
   return PickPrinter({"Archive", "Nimbra_Creator", "Nimbra_Creator_[Invoices]"});
 }
 
-TEST(InstanceList, ListsSortedAndChoosesWithEnterOrNothingWithEsc) {
+TEST(InstanceList, ListsSortedAndChoosesWithEnterAndEscCancels) {
   test::Application();
   LoadLanguageFrom("/nonexistent");
   InstanceListDialog dialog({"b", "a", "c"});
@@ -37,7 +36,7 @@ TEST(InstanceList, ListsSortedAndChoosesWithEnterOrNothingWithEsc) {
   EXPECT_EQ(list->currentRow(), 0);
 
   EXPECT_EQ(PickWith(Qt::Key_Return, 1), "Nimbra_Creator");
-  EXPECT_EQ(PickWith(Qt::Key_Escape, 1), "");
+  EXPECT_EQ(PickWith(Qt::Key_Escape, 1), std::nullopt);
 }
 
 }  // namespace

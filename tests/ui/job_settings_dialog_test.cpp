@@ -352,6 +352,47 @@ TEST_F(JobDialog, DependentControlsFollowTheirFields) {
   EXPECT_TRUE(Get<QWidget>("cbAppendPosition")->isEnabled());
 }
 
+// A control the administrator disabled stays disabled whatever its fields say, at load and
+// after every keystroke that runs the dependent-control rules.
+TEST_F(JobDialog, DisabledDependentControlsStayDisabledWhenTheirFieldsChange) {
+  const char* dependent[] = {"cbAppendPosition",   "cbKeyLength",         "txtUserPassword",
+                             "framePermissions",   "chkPermissions",      "cbPermissionsPrint",
+                             "chkPermissionsCopy"};
+  for (const char* locked : dependent) {
+    SCOPED_TRACE(locked);
+    // Everything that enables the dependents is already set when the dialog opens.
+    settings_->Set("disablecontrols", locked);
+    settings_->Set("mergefile", (scratch_ / "other.pdf").c_str());
+    settings_->Set("ownerpassword", "secret");
+    settings_->Set("permissions", "61632");  // restricted
+    Open();
+    // The others stay usable, except what lies inside a disabled frame.
+    auto enabledOthers = [&] {
+      for (const char* name : dependent) {
+        QWidget* widget = Get<QWidget>(name);
+        if (std::string(name) == locked || Get<QWidget>(locked)->isAncestorOf(widget)) continue;
+        EXPECT_TRUE(widget->isEnabled()) << name;
+      }
+    };
+    EXPECT_FALSE(Get<QWidget>(locked)->isEnabled());
+    enabledOthers();
+    // Each field whose change runs the rules.
+    Get<QLineEdit>("txtOwnerPassword")->setText("secret2");
+    EXPECT_FALSE(Get<QWidget>(locked)->isEnabled());
+    Get<QLineEdit>("txtAppendFileName")->setText((scratch_ / "third.pdf").c_str());
+    EXPECT_FALSE(Get<QWidget>(locked)->isEnabled());
+    Get<QLineEdit>("txtUserPassword")->setText("reader");
+    EXPECT_FALSE(Get<QWidget>(locked)->isEnabled());
+    if (std::string(locked) != "chkPermissions") {
+      QTest::mouseClick(Get<QCheckBox>("chkPermissions"), Qt::LeftButton);
+      QTest::mouseClick(Get<QCheckBox>("chkPermissions"), Qt::LeftButton);
+      EXPECT_FALSE(Get<QWidget>(locked)->isEnabled());
+    }
+    enabledOthers();
+    dialog_.reset();
+  }
+}
+
 TEST_F(JobDialog, ThePreviewMarkerFollowsThePlacement) {
   Open();
   dialog_->ShowPage(2);
