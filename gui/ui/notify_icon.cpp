@@ -33,17 +33,20 @@ NotifyIcon::NotifyIcon(DesktopNotifications* notifications, QObject* parent)
   connect(&balloonTimer_, &QTimer::timeout, this, &NotifyIcon::BalloonTimedOut);
   if (notifications_) {
     connect(notifications_, &DesktopNotifications::Closed, this, [this](quint32 id) {
-      if (id != 0 && id == notificationId_) {
-        balloonTimer_.stop();
-        emit BalloonClosed();
-      }
+      if (id == 0 || id != notificationId_) return;
+      notificationId_ = 0;
+      // A progress notification the person dismissed is simply gone; the balloon then comes
+      // as a new notification.
+      if (!balloonSent_) return;
+      balloonTimer_.stop();
+      emit BalloonClosed();
     });
-    connect(notifications_, &DesktopNotifications::ActionInvoked, this, [this](quint32 id) {
-      if (id != 0 && id == notificationId_) {
-        balloonTimer_.stop();
-        emit BalloonClick();
-      }
-    });
+    connect(notifications_, &DesktopNotifications::ActionInvoked, this,
+            [this](quint32 id, const QString& key) {
+              if (id == 0 || id != notificationId_ || !balloonSent_) return;
+              balloonTimer_.stop();
+              emit BalloonClick(key);
+            });
   }
 }
 
@@ -87,7 +90,7 @@ void NotifyIcon::EnsureTray() {
           });
   connect(tray_.get(), &QSystemTrayIcon::messageClicked, this, [this] {
     balloonTimer_.stop();
-    emit BalloonClick();
+    emit BalloonClick("default");
   });
 }
 
@@ -106,7 +109,23 @@ void NotifyIcon::SetVisible(bool visible) {
   } else {
     balloonTimer_.stop();
     if (tray_) tray_->hide();
+    // The progress notification goes with the icon; a balloon stays for the person to read.
+    if (notifications_ && notificationId_ != 0 && !balloonSent_) {
+      notifications_->Close(notificationId_);
+      notificationId_ = 0;
+    }
   }
+}
+
+void NotifyIcon::ShowProgressNotification(const QString& title, const QString& text) {
+  if (TrayAvailable() || !notifications_) return;
+  Notification progress;
+  progress.summary = Cut(title, kBalloonTitleLength);
+  progress.body = Cut(text, kBalloonTextLength);
+  progress.replaces = notificationId_;
+  progress.transient = true;  // nothing to keep once the job is done
+  notificationId_ = notifications_->Notify(progress);
+  balloonSent_ = false;
 }
 
 bool NotifyIcon::ShowNotifyBalloonTip(const QString& text, const QString& title, int iconType,
@@ -120,7 +139,14 @@ bool NotifyIcon::ShowNotifyBalloonTip(const QString& text, const QString& title,
   if (tray_) {
     tray_->showMessage(heading, body, TrayMessageIcon(icon), shownFor);
   } else if (notifications_) {
-    notificationId_ = notifications_->Notify(heading, body, milliseconds);
+    Notification balloon;
+    balloon.summary = heading;
+    balloon.body = body;
+    balloon.timeoutMs = milliseconds;
+    balloon.replaces = notificationId_;
+    balloon.actions = balloonActions_;
+    notificationId_ = notifications_->Notify(balloon);
+    balloonSent_ = notificationId_ != 0;
     if (notificationId_ == 0) return false;  // no notification service: nothing is shown
   } else {
     return false;
