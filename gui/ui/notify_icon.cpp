@@ -89,6 +89,10 @@ void NotifyIcon::EnsureTray() {
             }
           });
   connect(tray_.get(), &QSystemTrayIcon::messageClicked, this, [this] {
+    // Only a click on the tray's own balloon counts here. A tray on the session bus reports
+    // every notification's action as its click, ours included, which already came through
+    // DesktopNotifications.
+    if (balloonSent_) return;
     balloonTimer_.stop();
     emit BalloonClick("default");
   });
@@ -136,20 +140,26 @@ bool NotifyIcon::ShowNotifyBalloonTip(const QString& text, const QString& title,
   const int milliseconds = timeOut == -1 ? balloonTimeOut_ : timeOut;
   const int shownFor = milliseconds > 0 ? milliseconds : kDefaultBalloonMs;
   SetVisible(true);
-  if (tray_) {
-    tray_->showMessage(heading, body, TrayMessageIcon(icon), shownFor);
-  } else if (notifications_) {
+  // A notification where a notification service answers, with or without a tray: it offers
+  // the actions, and it is what a tray on the session bus would show anyway, but without
+  // reporting a click. The tray's own balloon only where no service answers.
+  quint32 sent = 0;
+  if (notifications_) {
     Notification balloon;
     balloon.summary = heading;
     balloon.body = body;
     balloon.timeoutMs = milliseconds;
     balloon.replaces = notificationId_;
     balloon.actions = balloonActions_;
-    notificationId_ = notifications_->Notify(balloon);
-    balloonSent_ = notificationId_ != 0;
-    if (notificationId_ == 0) return false;  // no notification service: nothing is shown
+    sent = notifications_->Notify(balloon);
+  }
+  if (sent != 0) {
+    notificationId_ = sent;
+    balloonSent_ = true;
+  } else if (tray_) {
+    tray_->showMessage(heading, body, TrayMessageIcon(icon), shownFor);
   } else {
-    return false;
+    return false;  // neither a tray nor a notification service: nothing is shown
   }
   balloonTimer_.start(shownFor);
   return true;

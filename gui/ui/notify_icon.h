@@ -1,9 +1,10 @@
 #pragma once
 // The notification-area icon of a job: tip, icon, balloon title, text, icon type and time-out,
 // kept within the lengths a tray shows (tip 127, balloon text 255, title 63 characters), and the
-// events the desktop reports. Where the desktop has no tray, a balloon goes out as a desktop
-// notification over D-Bus instead (DesktopNotifications), taking the place of the progress
-// notification when one is up; with neither, nothing is shown.
+// events the desktop reports. A balloon goes out as a desktop notification over D-Bus
+// (DesktopNotifications) wherever a notification service answers, taking the place of the
+// progress notification when one is up; the tray's own balloon only where none answers; with
+// neither, nothing is shown.
 //
 // What the desktop reports, as events of this class (QSystemTrayIcon reports no more):
 //   Click        a left click (QSystemTrayIcon::Trigger) or a middle click (MiddleClick)

@@ -151,6 +151,22 @@ class DesktopEndToEndTest : public ::testing::Test {
     cups_.emplace(scratch_, kBackend, scratch_ / "registry.reg");
     ASSERT_TRUE(cups_->Ok()) << cups_->ErrorLog();
   }
+  // The person's default application for PDF documents and folders is a script that records
+  // its argument.
+  void InstallStandInViewer() {
+    const UserAccount& u = user_->Account();
+    const std::string viewer = scratch_ / "viewer.sh";
+    WriteAll(viewer, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$HOME/viewer.txt\"\n");
+    ::chmod(viewer.c_str(), 0755);
+    Shell("mkdir -p " + Q(u.home + "/.local/share/applications") + " " + Q(u.home + "/.config"));
+    WriteAll(u.home + "/.local/share/applications/standin-viewer.desktop",
+             "[Desktop Entry]\nType=Application\nName=Stand-in viewer\nExec=" + viewer +
+                 " %f\nMimeType=application/pdf;inode/directory;\n");
+    WriteAll(u.home + "/.config/mimeapps.list",
+             "[Default Applications]\napplication/pdf=standin-viewer.desktop\n"
+             "inode/directory=standin-viewer.desktop\n");
+    Shell("chown -R " + std::to_string(u.uid) + " " + Q(u.home));
+  }
   // The locale of the person's session (" LANG=..."), which the backend passes on to gui.
   virtual std::string SessionLocale() const { return ""; }
   // Options of the stand-in notification service (notification_service.cpp).
@@ -355,6 +371,9 @@ TEST_F(DesktopEndToEndTest, WithoutAJobTheOptionsDialogWritesThePrintersSettings
   EXPECT_NE(written.find("output=<desktop>/<title>.pdf"), std::string::npos) << written;
 }
 
+// The actions of the finished-job notification as a service with actions sees them.
+const std::string kAllActions = "default,Open,open,Open,open-folder,Open Folder";
+
 // The finished-job notification's actions, carried out by gui after the stand-in service
 // "clicks" them: a stand-in viewer (the person's default application for PDF documents and
 // folders, through xdg-open) records what it is asked to open, the stand-in file manager what
@@ -375,22 +394,6 @@ class DesktopActionsTest : public DesktopEndToEndTest,
   }
   std::string FileManagerOption() const {
     return "--file-manager=" + Q(user_->Account().home + "/file-manager.txt");
-  }
-  // The person's default application for PDF documents and folders is a script that records
-  // its argument.
-  void InstallStandInViewer() {
-    const UserAccount& u = user_->Account();
-    const std::string viewer = scratch_ / "viewer.sh";
-    WriteAll(viewer, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$HOME/viewer.txt\"\n");
-    ::chmod(viewer.c_str(), 0755);
-    Shell("mkdir -p " + Q(u.home + "/.local/share/applications") + " " + Q(u.home + "/.config"));
-    WriteAll(u.home + "/.local/share/applications/standin-viewer.desktop",
-             "[Desktop Entry]\nType=Application\nName=Stand-in viewer\nExec=" + viewer +
-                 " %f\nMimeType=application/pdf;inode/directory;\n");
-    WriteAll(u.home + "/.config/mimeapps.list",
-             "[Default Applications]\napplication/pdf=standin-viewer.desktop\n"
-             "inode/directory=standin-viewer.desktop\n");
-    Shell("chown -R " + std::to_string(u.uid) + " " + Q(u.home));
   }
 };
 
@@ -429,8 +432,6 @@ TEST_P(DesktopActionsTest, FinishedNotificationOffersAndCarriesOutItsActions) {
   }
 }
 
-const std::string kAllActions = "default,Open,open,Open,open-folder,Open Folder";
-
 INSTANTIATE_TEST_SUITE_P(
     Actions, DesktopActionsTest,
     ::testing::Values(
@@ -445,6 +446,36 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"AServiceWithoutActionsIsOfferedNone", "--no-actions --invoke=open", "", "",
                    false}),
     [](const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
+
+// A desktop with a tray (a stand-in StatusNotifierWatcher with a host): the progress shows in
+// the tray's icon, no notification comes while the job runs, the balloon is a notification with
+// its actions, and a click on it opens the PDF in the stand-in viewer.
+class DesktopTrayTest : public DesktopEndToEndTest {
+ protected:
+  std::string ServiceOptions() const override { return "--tray --invoke=default"; }
+};
+
+TEST_F(DesktopTrayTest, AClickOnTheTraysBalloonOpensThePdf) {
+  const UserAccount& u = user_->Account();
+  InstallStandInViewer();
+  WriteSettings("showsettings=never\r\nshowsaveas=never\r\n");
+  ASSERT_GT(cups_->Print(u.name, "desk", scratch_ / "three.pdf"), 0);
+  const std::string pdf = u.home + "/out/desk.pdf";
+  ASSERT_TRUE(WaitUntil([&] { return PdfPages(pdf) == 3; }, 120)) << Diagnostics();
+  ASSERT_TRUE(WaitUntil([&] { return !GuiRunning(); }, 30));
+  const std::string received = ReadAll(notifications_);
+  EXPECT_NE(received.find("tray|"), std::string::npos) << received;
+  EXPECT_EQ(received.find("Creating PDF Document..."), std::string::npos) << received;
+  EXPECT_NE(received.find("PDF Document Created (3 pages)|" + pdf +
+                          " was created|id=1|replaces=0|actions=" + kAllActions +
+                          "|icon=nimbra-creator|entry=nimbra-creator-options|transient=0"),
+            std::string::npos)
+      << received;
+  const std::string viewer = u.home + "/viewer.txt";
+  ASSERT_TRUE(WaitUntil([&] { return Exists(viewer); }, 20)) << received << Diagnostics();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(ReadAll(viewer), pdf + "\n");
+}
 
 // The person's session speaks another language: the backend passes the locale on, and gui's
 // windows, the job's settings dialog and the options dialog, come in that language. A picture of

@@ -12,6 +12,8 @@
 //                          300 ms after it came, as a click would (ActionInvoked, then closed)
 //   --file-manager=<file>  also owns org.freedesktop.FileManager1 and appends the URIs of each
 //                          ShowItems call to <file>, one line per call
+//   --tray                 also owns org.kde.StatusNotifierWatcher with a host registered: the
+//                          desktop has a tray; each icon registered is logged as "tray|<name>"
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -108,14 +110,40 @@ class FileManager : public QObject {
   QString log_;
 };
 
+class TrayWatcher : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+  Q_PROPERTY(bool IsStatusNotifierHostRegistered READ HostRegistered)
+  Q_PROPERTY(int ProtocolVersion READ ProtocolVersion)
+  Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ Items)
+
+ public:
+  explicit TrayWatcher(QString logFile) : log_(std::move(logFile)) {}
+  bool HostRegistered() const { return true; }
+  int ProtocolVersion() const { return 0; }
+  QStringList Items() const { return items_; }
+
+ public slots:
+  void RegisterStatusNotifierItem(const QString& name) {
+    items_ << name;
+    Append(log_, "tray|" + name);
+  }
+  void RegisterStatusNotifierHost(const QString&) {}
+
+ private:
+  QString log_;
+  QStringList items_;
+};
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc < 3) return 2;
-  bool actions = true;
+  bool actions = true, tray = false;
   QString invoke, fileManagerLog;
   for (int i = 3; i < argc; ++i) {
     const QString option = argv[i];
     if (option == "--no-actions") actions = false;
+    if (option == "--tray") tray = true;
     if (option.startsWith("--invoke=")) invoke = option.mid(9);
     if (option.startsWith("--file-manager=")) fileManagerLog = option.mid(15);
   }
@@ -131,6 +159,13 @@ int main(int argc, char** argv) {
       (!bus.registerObject("/org/freedesktop/FileManager1", &fileManager,
                            QDBusConnection::ExportAllSlots) ||
        !bus.registerService("org.freedesktop.FileManager1"))) {
+    return 1;
+  }
+  TrayWatcher watcher(argv[1]);
+  if (tray && (!bus.registerObject("/StatusNotifierWatcher", &watcher,
+                                   QDBusConnection::ExportAllSlots |
+                                       QDBusConnection::ExportAllProperties) ||
+               !bus.registerService("org.kde.StatusNotifierWatcher"))) {
     return 1;
   }
   return app.exec();
