@@ -138,7 +138,7 @@ class DesktopEndToEndTest : public ::testing::Test {
     runtime_ = u.home + "/runtime";
     Shell("install -d -m 0700 -o " + std::to_string(u.uid) + " " + Q(runtime_));
     session_ = "DISPLAY=:" + std::to_string(kDisplay) + " XDG_RUNTIME_DIR=" + Q(runtime_) +
-               " DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime_ + "/bus" + SessionLocale();
+               " DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime_ + "/bus" + SessionExtras();
     bus_.emplace(AsUser(u, session_,
                         "dbus-daemon --session --nofork --address=unix:path=" + runtime_ + "/bus"));
     ASSERT_TRUE(WaitUntil([&] { return Exists(runtime_ + "/bus"); }, 20));
@@ -167,8 +167,9 @@ class DesktopEndToEndTest : public ::testing::Test {
              "inode/directory=standin-viewer.desktop\n");
     Shell("chown -R " + std::to_string(u.uid) + " " + Q(u.home));
   }
-  // The locale of the person's session (" LANG=..."), which the backend passes on to gui.
-  virtual std::string SessionLocale() const { return ""; }
+  // More of the person's session (" LANG=...", " XDG_CURRENT_DESKTOP=..."), which the backend
+  // passes on to gui.
+  virtual std::string SessionExtras() const { return ""; }
   // Options of the stand-in notification service (notification_service.cpp).
   virtual std::string ServiceOptions() const { return ""; }
 
@@ -477,6 +478,41 @@ TEST_F(DesktopTrayTest, AClickOnTheTraysBalloonOpensThePdf) {
   EXPECT_EQ(ReadAll(viewer), pdf + "\n");
 }
 
+// A GNOME session where Qt's GTK integration is installed: the job's Save As is GTK's own file
+// dialog (with the title, the name typed over the proposal and Enter as with Qt's), and the
+// overwrite question is still ours, asked once.
+class DesktopGtkTest : public DesktopEndToEndTest {
+ protected:
+  std::string SessionExtras() const override { return " XDG_CURRENT_DESKTOP=GNOME"; }
+};
+
+TEST_F(DesktopGtkTest, SaveAsIsTheDesktopsOwnFileDialog) {
+  if (!Exists("/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so")) {
+    GTEST_SKIP() << "Qt's GTK integration is not installed (scripts/install-deps.sh)";
+  }
+  const UserAccount& u = user_->Account();
+  const std::string target = u.home + "/out/chosen.pdf";
+  WriteAll(target, "an older file");
+  Shell("chown " + std::to_string(u.uid) + " " + Q(target));
+  ASSERT_GT(cups_->Print(u.name, "desk", scratch_ / "three.pdf"), 0);
+  const std::string window = WaitForWindow("Save PDF Document As", 120);
+  ASSERT_FALSE(window.empty()) << Diagnostics();
+  EXPECT_TRUE(Screenshot(window, "gtk-save-as.png"));
+  // GTK marks its windows with properties of its own; Qt's file dialog has none.
+  const std::string properties = ShellOutput(X("xprop -id " + window));
+  EXPECT_NE(properties.find("_GTK_"), std::string::npos) << properties;
+  ASSERT_EQ(
+      Shell(X("xdotool windowfocus --sync " + window + " key ctrl+a type --delay 10 " + Q(target))),
+      0);
+  ASSERT_EQ(Shell(X("xdotool key Return")), 0);
+  std::string question;
+  ASSERT_TRUE(WaitUntil([&] { return !(question = WindowNamed("Nimbra Creator")).empty(); }, 30));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(Screenshot(question, "gtk-overwrite-question.png"));
+  ASSERT_EQ(Shell(X("xdotool windowfocus --sync " + question + " key Return")), 0);
+  ASSERT_TRUE(WaitUntil([&] { return PdfPages(target) == 3; }, 120)) << Diagnostics();
+}
+
 // The person's session speaks another language: the backend passes the locale on, and gui's
 // windows, the job's settings dialog and the options dialog, come in that language. A picture of
 // every page of both is kept in the test's output folder.
@@ -490,7 +526,7 @@ struct LanguageCase {
 class DesktopLanguageTest : public DesktopEndToEndTest,
                             public ::testing::WithParamInterface<LanguageCase> {
  protected:
-  std::string SessionLocale() const override {
+  std::string SessionExtras() const override {
     return std::string(" LANG=") + GetParam().locale;
   }
   // The window titled `title`. xdotool matches names byte by byte in the C locale: letters
