@@ -478,6 +478,24 @@ TEST_F(DesktopTrayTest, AClickOnTheTraysBalloonOpensThePdf) {
   EXPECT_EQ(ReadAll(viewer), pdf + "\n");
 }
 
+// A session with neither a tray nor a notification service: nothing is shown at the end of the
+// job, nothing fails, and gui does not wait for a balloon nobody sees.
+class DesktopWithoutNotificationsTest : public DesktopEndToEndTest {
+ protected:
+  std::string ServiceOptions() const override { return "--absent"; }
+};
+
+TEST_F(DesktopWithoutNotificationsTest, TheJobEndsWithoutABalloon) {
+  const UserAccount& u = user_->Account();
+  WriteSettings("showsettings=never\r\nshowsaveas=never\r\n");
+  ASSERT_GT(cups_->Print(u.name, "desk", scratch_ / "three.pdf"), 0);
+  ASSERT_TRUE(WaitUntil([&] { return PdfPages(u.home + "/out/desk.pdf") == 3; }, 120))
+      << Diagnostics();
+  ASSERT_TRUE(WaitUntil([&] { return !GuiRunning(); }, 30));
+  EXPECT_TRUE(WaitUntil([&] { return Exists(u.home + "/status.ini"); }, 30));
+  EXPECT_FALSE(Exists(notifications_));
+}
+
 // A GNOME session where Qt's GTK integration is installed: the job's Save As is GTK's own file
 // dialog (with the title, the name typed over the proposal and Enter as with Qt's), and the
 // overwrite question is still ours, asked once.

@@ -12,6 +12,7 @@
 //                          300 ms after it came, as a click would (ActionInvoked, then closed)
 //   --file-manager=<file>  also owns org.freedesktop.FileManager1 and appends the URIs of each
 //                          ShowItems call to <file>, one line per call
+//   --absent               owns no name at all: the session has no notification service
 //   --tray                 also owns org.kde.StatusNotifierWatcher with a host registered: the
 //                          desktop has a tray; each icon registered is logged as "tray|<name>"
 #include <QCoreApplication>
@@ -138,17 +139,19 @@ class TrayWatcher : public QObject {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc < 3) return 2;
-  bool actions = true, tray = false;
+  bool actions = true, tray = false, absent = false;
   QString invoke, fileManagerLog;
   for (int i = 3; i < argc; ++i) {
     const QString option = argv[i];
     if (option == "--no-actions") actions = false;
     if (option == "--tray") tray = true;
+    if (option == "--absent") absent = true;
     if (option.startsWith("--invoke=")) invoke = option.mid(9);
     if (option.startsWith("--file-manager=")) fileManagerLog = option.mid(15);
   }
   Service service(argv[1], QString(argv[2]).toInt(), actions, invoke);
   QDBusConnection bus = QDBusConnection::sessionBus();
+  if (absent) return app.exec();
   if (!bus.registerObject("/org/freedesktop/Notifications", &service,
                           QDBusConnection::ExportAllSlots) ||
       !bus.registerService("org.freedesktop.Notifications")) {
