@@ -169,11 +169,13 @@ std::vector<std::string> SessionEnvironment(uid_t uid, const std::string& procRo
   // The display and bus gui shows itself on, the person's language and formats (gui picks its
   // texts and shows dates and numbers by them) and which desktop it is (Qt picks the desktop's
   // own file dialog by it).
-  static const char* const kSessionNames[] = {
-      "DISPLAY",     "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
-      "XAUTHORITY",  "LANG",            "LANGUAGE",        "LC_ALL",
-      "LC_MESSAGES", "LC_TIME",         "LC_NUMERIC",      "XDG_CURRENT_DESKTOP",
-      "TMPDIR"};
+  static const char* const kSessionNames[] = {"DISPLAY",         "WAYLAND_DISPLAY",
+                                              "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
+                                              "XAUTHORITY",      "LANG",
+                                              "LANGUAGE",        "LC_ALL",
+                                              "LC_MESSAGES",     "LC_TIME",
+                                              "LC_NUMERIC",      "XDG_CURRENT_DESKTOP",
+                                              "TMPDIR"};
   std::vector<long> pids;
   if (DIR* dir = ::opendir(procRoot.c_str())) {
     while (dirent* entry = ::readdir(dir)) {

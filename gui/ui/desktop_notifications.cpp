@@ -27,7 +27,8 @@ bool DesktopNotifications::SupportsActions() {
   if (actions_) return *actions_;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
-  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
   QDBusReply<QStringList> reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
   // A service that did not answer is asked again next time.
   if (!reply.isValid()) return false;

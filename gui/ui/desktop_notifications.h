@@ -16,10 +16,10 @@ inline constexpr char kApplicationIcon[] = "nimbra-creator";
 
 struct Notification {
   QString summary;
-  QString body;         // plain text; marked-up characters are escaped
-  int timeoutMs = 0;    // 0 or less lets the service choose
-  quint32 replaces = 0; // the id of a notification this one takes the place of, else 0
-  QStringList actions;  // key, label, key, label, ...; sent only to a service with actions
+  QString body;            // plain text; marked-up characters are escaped
+  int timeoutMs = 0;       // 0 or less lets the service choose
+  quint32 replaces = 0;    // the id of a notification this one takes the place of, else 0
+  QStringList actions;     // key, label, key, label, ...; sent only to a service with actions
   bool transient = false;  // not kept in the desktop's list of past notifications
 };
 

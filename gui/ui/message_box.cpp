@@ -65,7 +65,8 @@ void SetUpMessageBox(QMessageBox& box, const QString& text, MessageIcon icon,
   // Enter answers the first button of the set (OK, Yes, Retry) whatever order the desktop lays
   // the buttons out in: GNOME's puts No before Yes, and would take the focus first.
   const QMessageBox::StandardButtons set = BoxButtons(buttons);
-  for (QMessageBox::StandardButton first : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Retry}) {
+  for (QMessageBox::StandardButton first :
+       {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Retry}) {
     if (set.testFlag(first)) {
       box.setDefaultButton(first);
       break;

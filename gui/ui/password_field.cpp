@@ -33,8 +33,8 @@ QIcon DrawnEye(const QColor& ink) {
 
 QAction* MakePasswordField(QLineEdit* edit) {
   edit->setEchoMode(QLineEdit::Password);
-  const QIcon icon = QIcon::fromTheme(
-      "view-reveal-symbolic", DrawnEye(edit->palette().color(QPalette::WindowText)));
+  const QIcon icon = QIcon::fromTheme("view-reveal-symbolic",
+                                      DrawnEye(edit->palette().color(QPalette::WindowText)));
   QAction* show = edit->addAction(icon, QLineEdit::TrailingPosition);
   show->setObjectName("actShowPassword");
   show->setCheckable(true);

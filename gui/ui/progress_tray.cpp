@@ -63,7 +63,8 @@ void ProgressTray::NextFrame() {
   if (frame_ != 0 || progressFile_.isEmpty() || !readPageCount_) return;
   const long pages = readPageCount_(progressFile_);
   if (pages > 0) {
-    SetTip(Localized("[L167]%1 pages created...").replace("%1", QLocale().toString(qlonglong(pages))));
+    SetTip(
+        Localized("[L167]%1 pages created...").replace("%1", QLocale().toString(qlonglong(pages))));
   }
 }
 

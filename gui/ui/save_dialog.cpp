@@ -33,8 +33,8 @@ void SetUpFileDialog(QFileDialog& dialog, const QString& title, const QString& i
 
 QString OverwriteQuestion(const QString& fileName) {
   // The name goes in after the translation: "%1" in a file name stays as it is.
-  QString text = QString::fromStdString(Localize(
-      "[L94]The PDF file already exists.\r\n\r\n%1\r\n\r\nDo you want to overwrite it?"));
+  QString text = QString::fromStdString(
+      Localize("[L94]The PDF file already exists.\r\n\r\n%1\r\n\r\nDo you want to overwrite it?"));
   return text.replace("%1", fileName);
 }
 

@@ -346,9 +346,9 @@ TEST_F(DesktopEndToEndTest, CancelledSettingsDialogMakesNoPdfAndNoStatusFile) {
 TEST_F(DesktopEndToEndTest, WithoutAJobTheOptionsDialogWritesThePrintersSettings) {
   const UserAccount& u = user_->Account();
   // The quick help reads the language files beside the program.
-  ASSERT_EQ(Shell("cp " + std::string(NIMBRA_BINARY_DIR) + "/data/labels-*.txt " +
-                  Q(scratch_ / "app/")),
-            0);
+  ASSERT_EQ(
+      Shell("cp " + std::string(NIMBRA_BINARY_DIR) + "/data/labels-*.txt " + Q(scratch_ / "app/")),
+      0);
   ::unlink(SettingsFile().c_str());
   // The person starts gui from the desktop's menu: no arguments. The one printer on the port
   // is taken without asking.
@@ -413,8 +413,9 @@ TEST_P(DesktopActionsTest, FinishedNotificationOffersAndCarriesOutItsActions) {
   std::istringstream in(ReadAll(notifications_));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 2u) << ReadAll(notifications_);
-  EXPECT_EQ(lines[0], "Creating PDF Document...||id=1|replaces=0|actions=|icon=nimbra-creator|"
-                      "entry=nimbra-creator-options|transient=1");
+  EXPECT_EQ(lines[0],
+            "Creating PDF Document...||id=1|replaces=0|actions=|icon=nimbra-creator|"
+            "entry=nimbra-creator-options|transient=1");
   EXPECT_EQ(lines[1], "PDF Document Created (3 pages)|" + pdf +
                           " was created|id=1|replaces=1|actions=" + c.actions +
                           "|icon=nimbra-creator|entry=nimbra-creator-options|transient=0");
@@ -435,17 +436,16 @@ TEST_P(DesktopActionsTest, FinishedNotificationOffersAndCarriesOutItsActions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, DesktopActionsTest,
-    ::testing::Values(
-        ActionCase{"OpenStartsTheViewerOnThePdf", "--invoke=open", kAllActions, "/out/desk.pdf",
-                   false},
-        ActionCase{"ClickOnTheNotificationOpensThePdf", "--invoke=default", kAllActions,
-                   "/out/desk.pdf", false},
-        ActionCase{"OpenFolderAsksTheFileManager", "--invoke=open-folder", kAllActions, "",
-                   true},
-        ActionCase{"OpenFolderWithoutAFileManagerOpensTheFolder", "--invoke=open-folder",
-                   kAllActions, "/out", false},
-        ActionCase{"AServiceWithoutActionsIsOfferedNone", "--no-actions --invoke=open", "", "",
-                   false}),
+    ::testing::Values(ActionCase{"OpenStartsTheViewerOnThePdf", "--invoke=open", kAllActions,
+                                 "/out/desk.pdf", false},
+                      ActionCase{"ClickOnTheNotificationOpensThePdf", "--invoke=default",
+                                 kAllActions, "/out/desk.pdf", false},
+                      ActionCase{"OpenFolderAsksTheFileManager", "--invoke=open-folder",
+                                 kAllActions, "", true},
+                      ActionCase{"OpenFolderWithoutAFileManagerOpensTheFolder",
+                                 "--invoke=open-folder", kAllActions, "/out", false},
+                      ActionCase{"AServiceWithoutActionsIsOfferedNone",
+                                 "--no-actions --invoke=open", "", "", false}),
     [](const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
 
 // A desktop with a tray (a stand-in StatusNotifierWatcher with a host): the progress shows in
@@ -544,9 +544,7 @@ struct LanguageCase {
 class DesktopLanguageTest : public DesktopEndToEndTest,
                             public ::testing::WithParamInterface<LanguageCase> {
  protected:
-  std::string SessionExtras() const override {
-    return std::string(" LANG=") + GetParam().locale;
-  }
+  std::string SessionExtras() const override { return std::string(" LANG=") + GetParam().locale; }
   // The window titled `title`. xdotool matches names byte by byte in the C locale: letters
   // outside ASCII are matched by ".*", and the whole name is compared afterwards.
   std::string WindowTitled(const std::string& title, int seconds) {
@@ -569,9 +567,9 @@ class DesktopLanguageTest : public DesktopEndToEndTest,
 TEST_P(DesktopLanguageTest, BothDialogsComeInThePersonsLanguage) {
   const LanguageCase& c = GetParam();
   const UserAccount& u = user_->Account();
-  ASSERT_EQ(Shell("cp " + std::string(NIMBRA_BINARY_DIR) + "/data/labels-*.txt " +
-                  Q(scratch_ / "app/")),
-            0);
+  ASSERT_EQ(
+      Shell("cp " + std::string(NIMBRA_BINARY_DIR) + "/data/labels-*.txt " + Q(scratch_ / "app/")),
+      0);
   WriteSettings("showsettings=always\r\nshowsaveas=never\r\n");
   ASSERT_GT(cups_->Print(u.name, "desk", scratch_ / "three.pdf"), 0);
   const std::string job = WindowTitled(std::string("Nimbra_Creator - ") + c.createPdf, 120);
@@ -582,15 +580,16 @@ TEST_P(DesktopLanguageTest, BothDialogsComeInThePersonsLanguage) {
   Keys(job, "Escape");
   ASSERT_TRUE(WaitUntil([&] { return !GuiRunning(); }, 30));
 
-  Background gui(AsUser(u, session_ + " CUPS_SERVER=" + Q(cups_->Socket()) + " NIMBRA_REGISTRY=" +
-                               Q(scratch_ / "registry.reg") + " NIMBRA_SPOOL_FOLDER=" +
-                               Q(registry_.SpoolFolder()),
+  Background gui(AsUser(u,
+                        session_ + " CUPS_SERVER=" + Q(cups_->Socket()) +
+                            " NIMBRA_REGISTRY=" + Q(scratch_ / "registry.reg") +
+                            " NIMBRA_SPOOL_FOLDER=" + Q(registry_.SpoolFolder()),
                         Q(scratch_ / "app/gui") + " 2>" + Q(scratch_ / "gui.err")));
   const std::string options = WindowTitled(std::string("Nimbra_Creator - ") + c.options, 60);
   ASSERT_FALSE(options.empty()) << "gui: " << ReadAll(scratch_ / "gui.err");
-  ShootEveryPage(options, std::string(c.language) + "-options",
-                 {"general", "dialogs", "document", "watermark", "merge", "security", "other",
-                  "about"});
+  ShootEveryPage(
+      options, std::string(c.language) + "-options",
+      {"general", "dialogs", "document", "watermark", "merge", "security", "other", "about"});
   Keys(options, "Escape");
   EXPECT_TRUE(WaitUntil([&] { return !gui.Running(); }, 30));
 }

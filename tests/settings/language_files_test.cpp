@@ -88,7 +88,8 @@ std::map<std::string, std::string> ProgramLabels() {
         // A text has its English default after the label; "[Status]" alone is a section name.
         if (close == std::string::npos || close == 1 || close + 1 == literal.size()) continue;
         const std::string id = literal.substr(1, close - 1);
-        if (id.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") !=
+        if (id.find_first_not_of(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") !=
             std::string::npos) {
           continue;
         }
@@ -161,8 +162,7 @@ TEST(LanguageFiles, EveryShippedLanguageTranslatesEveryText) {
   for (const auto& [id, help] : SourceFile("en")) english[id] = help;
   const std::vector<std::string> languages = ShippedLanguages();
   for (const char* expected : {"de", "fr", "es"}) {
-    EXPECT_NE(std::find(languages.begin(), languages.end(), expected), languages.end())
-        << expected;
+    EXPECT_NE(std::find(languages.begin(), languages.end(), expected), languages.end()) << expected;
   }
   test_support::ScopedEnv env;
   env.Unset("LANGUAGE");

@@ -1,8 +1,6 @@
 #include "settings/localisation.h"
 
 #include <gtest/gtest.h>
-
-#include "tests/support/file_bytes.h"
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -10,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
 #include "file_bytes_support.h"
-#include "tests/support/scratch_folder.h"
+#include "platform/error.h"
 #include "tests/support/env_guard.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/other_user.h"
+#include "tests/support/scratch_folder.h"
 
 namespace nimbra {
 namespace {

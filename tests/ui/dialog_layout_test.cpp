@@ -3,15 +3,14 @@
 // lying over another.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
+#include <filesystem>
 
 #include "gui/dialogs/font_list.h"
 #include "gui/ui/job_settings_dialog.h"
@@ -52,7 +51,8 @@ void CheckLayout(QWidget* page, const std::string& where) {
     if (!w->isVisible() || !Checked(w)) continue;
     // The parts of a list (its own line edit) belong to the list, the buttons inside a text
     // box (a password's show button) to the box.
-    if (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QLineEdit*>(w->parentWidget())) {
+    if (qobject_cast<QComboBox*>(w->parentWidget()) ||
+        qobject_cast<QLineEdit*>(w->parentWidget())) {
       continue;
     }
     controls.push_back(w);
@@ -99,8 +99,8 @@ class DialogLayout : public testing::TestWithParam<std::string> {
     for (std::size_t i = 0; i < dialog.Pages().size(); ++i) {
       dialog.ShowPage(static_cast<int>(i));
       QApplication::processEvents();
-      const std::string name = GetParam() + "-" + prefix + "-" + std::to_string(i + 1) + "-" +
-                               dialog.Pages()[i].key;
+      const std::string name =
+          GetParam() + "-" + prefix + "-" + std::to_string(i + 1) + "-" + dialog.Pages()[i].key;
       EXPECT_TRUE(test::SaveScreenshot(dialog, QString::fromStdString(name + ".png"))) << name;
       CheckLayout(dialog.Tabs()->currentWidget(), name);
     }

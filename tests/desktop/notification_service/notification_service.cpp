@@ -165,9 +165,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   TrayWatcher watcher(argv[1]);
-  if (tray && (!bus.registerObject("/StatusNotifierWatcher", &watcher,
-                                   QDBusConnection::ExportAllSlots |
-                                       QDBusConnection::ExportAllProperties) ||
+  if (tray && (!bus.registerObject(
+                   "/StatusNotifierWatcher", &watcher,
+                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties) ||
                !bus.registerService("org.kde.StatusNotifierWatcher"))) {
     return 1;
   }
