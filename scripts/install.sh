@@ -25,8 +25,12 @@
 #     device URI tvpdf29:/TVPDF29 and that description, its default paper set to the machine's
 #     paper size (/etc/papersize). PDF from applications reaches the printer as PostScript with
 #     real fonts and every page at its own size (docs/print-road.md);
-#   - with --shared, the queue is shared and CUPS shares its printers with the local network
-#     (cupsctl --share-printers), announced by DNS-SD when avahi-daemon runs.
+#   - whose jobs act for whom (scripts/queue-policy.sh): printing on Nimbra_Creator needs
+#     authentication, which local users pass without a prompt (the local socket's peer
+#     credentials), so a job acts for a local account only when CUPS authenticated it;
+#   - with --shared, a second queue Nimbra_Creator_Shared, open to every client and shared, and
+#     CUPS shares its printers with the local network (cupsctl --share-printers), announced by
+#     DNS-SD when avahi-daemon runs. Its jobs are remote users' jobs.
 #
 #   install.sh [--shared] [build-folder]
 set -eu
@@ -153,10 +157,14 @@ trap 'rm -f "$ppd"' EXIT
 lpadmin -p Nimbra_Creator -v tvpdf29:/TVPDF29 -P "$ppd" -D "Nimbra Creator" -E 2>/dev/null
 cupsenable Nimbra_Creator
 cupsaccept Nimbra_Creator
+"$top/scripts/queue-policy.sh" local Nimbra_Creator
 if [ "$shared" = yes ]; then
   # Clients on the local network find the queue (DNS-SD, IPP Everywhere) and print to
-  # ipp://<this computer>:631/printers/Nimbra_Creator.
-  lpadmin -p Nimbra_Creator -o printer-is-shared=true
+  # ipp://<this computer>:631/printers/Nimbra_Creator_Shared.
+  lpadmin -p Nimbra_Creator_Shared -v tvpdf29:/TVPDF29 -P "$ppd" -D "Nimbra Creator (network)" -E 2>/dev/null
+  cupsenable Nimbra_Creator_Shared
+  cupsaccept Nimbra_Creator_Shared
+  "$top/scripts/queue-policy.sh" network Nimbra_Creator_Shared
   cupsctl --share-printers
   if ! pgrep -x avahi-daemon >/dev/null 2>&1; then
     echo "Shared. Clients are told of it by DNS-SD only while avahi-daemon runs (scripts/install-deps.sh --shared installs it)."
@@ -165,5 +173,6 @@ fi
 
 echo "Installed: gui, libtvpdf29.so, libtvCfg.so and config in $app, the backend in $backend_dir/tvpdf29,"
 echo "the registry in $registry, and the CUPS queue Nimbra_Creator (tvpdf29:/TVPDF29)."
+[ "$shared" = no ] || echo "Shared with the network as Nimbra_Creator_Shared."
 echo "Jobs of users without an account here: $(registry_value RemoteJobs), as $service into $remote/<user>."
 echo "Menu entry: $datadir/applications/nimbra-creator-options.desktop."

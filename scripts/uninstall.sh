@@ -1,6 +1,7 @@
 #!/bin/sh
 # Removes what install.sh installed (build folder default build/release): the settings
-# library's registry entries (its unregistration entry point), the CUPS queue Nimbra_Creator,
+# library's registry entries (its unregistration entry point), the CUPS queues Nimbra_Creator and
+# Nimbra_Creator_Shared,
 # every installed file, the spool folder with the users' work areas and the service account
 # nimbra-creator with its home. The registry file itself stays: it may hold an administrator's
 # values; so do the documents delivered into /srv/nimbra-creator. Sharing CUPS's printers
@@ -25,6 +26,7 @@ if [ -x "$app/register-component" ] && [ -f "$app/libtvCfg.so" ]; then
   "$app/register-component" -u "$app/libtvCfg.so"
 fi
 lpadmin -x Nimbra_Creator 2>/dev/null || true
+lpadmin -x Nimbra_Creator_Shared 2>/dev/null || true
 # The list install.sh kept; the registry file is on no list, so it stays.
 if [ -f "$app/installed-files.txt" ]; then
   # The list has no line end after its last name; that name is removed too.
