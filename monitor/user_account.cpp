@@ -170,11 +170,16 @@ ImpersonationScope::~ImpersonationScope() {
 std::vector<std::string> SessionEnvironment(uid_t uid, const std::string& procRoot,
                                             const std::string& loginState, std::string* source) {
   std::string found;  // how the session was found, for the log
-  // XDG_CONFIG_HOME decides where the user's settings are: gui must read them where the user's
-  // own programs (the settings tool, the options dialog) write them.
-  static const char* const kSessionNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
-                                              "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY", "LANG",
-                                              "TMPDIR", "XDG_CONFIG_HOME"};
+  // The display and bus gui shows itself on, the person's language and formats (gui picks its
+  // texts and shows dates and numbers by them), which desktop it is (Qt picks the desktop's own
+  // file dialog by it), and XDG_CONFIG_HOME, which decides where the user's settings are: gui
+  // must read them where the user's own programs (the settings tool, the options dialog) write
+  // them.
+  static const char* const kSessionNames[] = {
+      "DISPLAY",     "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
+      "XAUTHORITY",  "LANG",            "LANGUAGE",        "LC_ALL",
+      "LC_MESSAGES", "LC_TIME",         "LC_NUMERIC",      "XDG_CURRENT_DESKTOP",
+      "TMPDIR",      "XDG_CONFIG_HOME"};
   std::vector<long> pids;
   if (DIR* dir = ::opendir(procRoot.c_str())) {
     while (dirent* entry = ::readdir(dir)) {

@@ -8,7 +8,7 @@ PACKAGES="
   libgtest-dev libgmock-dev googletest
   ghostscript libgs-common
   cups cups-client cups-bsd cups-filters libcups2-dev
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins libxcb1-dev
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins libxcb1-dev qt6-gtk-platformtheme
   xvfb xauth xdotool x11-apps imagemagick dbus dbus-bin
   libfontconfig-dev fontconfig fonts-liberation fonts-dejavu-core fonts-droid-fallback
   libqpdf-dev qpdf poppler-utils

@@ -2,7 +2,7 @@
 # Installs Nimbra Creator from a build folder (default build/release, built first when missing)
 # and makes it a printer of this machine's CUPS. Run as root.
 #
-#   - cmake --install: gui and its data (labels.txt with the help texts, the PDF/A definition)
+#   - cmake --install: gui and its data (labels-<language>.txt, the PDF/A definition)
 #     into the application folder, the monitor library libtvpdf29.so beside it, the backend
 #     tvpdf29 into CUPS's backend folder (root, mode 0700, so CUPS runs it as root), the
 #     settings library libtvCfg.so and the tool config in the application folder (config also

@@ -1,5 +1,7 @@
 #include "settings/localisation.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/dictionary.h"
@@ -17,6 +19,7 @@ struct LanguageState {
   std::mutex mutex;
   DictionaryPtr labels = Dictionary::New();
   std::string applicationFolder;  // empty: ProgramFolder()
+  std::string file;               // the language file read last
   int dialogCharset = 0;
 };
 
@@ -71,8 +74,13 @@ void LoadLanguageInto(const std::string& languageFolder, const std::string& mark
     state.applicationFolder = markerFolder;
     state.dialogCharset = 0;
   }
-  const std::string path = languageFolder + "/" + std::string(kLanguageFileName);
-  if (IsFileNotFolder(path)) {
+  const std::string path = LanguageFileIn(languageFolder, LocaleLanguages());
+  {
+    LanguageState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.file = path;
+  }
+  if (!path.empty()) {
     const std::string text = Utf16LeToUtf8(ReadFile(path));
     std::size_t start = 0;
     while (start < text.size()) {
@@ -92,7 +100,86 @@ void LoadLanguageInto(const std::string& languageFolder, const std::string& mark
   state.dialogCharset = charset;
 }
 
+// "de_AT.UTF-8@euro" -> "de_AT"; "" for nothing usable.
+std::string LanguageOf(std::string_view locale) {
+  const std::size_t end = locale.find_first_of(".@");
+  std::string language(locale.substr(0, end));
+  for (char c : language) {
+    // Only letters, digits and "_" reach a file name: no "/" and no "..".
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return {};
+  }
+  return language;
+}
+
+void AddLanguage(std::vector<std::string>& languages, const std::string& language) {
+  if (language.empty()) return;
+  for (const std::string& known : languages) {
+    if (known == language) return;
+  }
+  languages.push_back(language);
+}
+
 }  // namespace
+
+std::vector<std::string> LocaleLanguages(
+    const std::function<std::optional<std::string>(const char*)>& variable) {
+  std::string locale;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    std::optional<std::string> value = variable(name);
+    if (value && !value->empty()) {
+      locale = *value;
+      break;
+    }
+  }
+  const std::string base = LanguageOf(locale);
+  std::vector<std::string> wanted;
+  if (base != "C" && base != "POSIX") {
+    std::optional<std::string> list = variable("LANGUAGE");
+    if (list && !locale.empty()) {
+      std::size_t start = 0;
+      while (start <= list->size()) {
+        std::size_t end = list->find(':', start);
+        if (end == std::string::npos) end = list->size();
+        wanted.push_back(LanguageOf(std::string_view(*list).substr(start, end - start)));
+        start = end + 1;
+      }
+    }
+    wanted.push_back(base);
+  }
+  std::vector<std::string> languages;
+  for (const std::string& language : wanted) {
+    if (language == "C" || language == "POSIX") continue;
+    AddLanguage(languages, language);
+    const std::size_t region = language.find('_');
+    if (region != std::string::npos) AddLanguage(languages, language.substr(0, region));
+  }
+  AddLanguage(languages, "en");
+  return languages;
+}
+
+std::vector<std::string> LocaleLanguages() {
+  return LocaleLanguages([](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  });
+}
+
+std::string LanguageFileIn(const std::string& folder, const std::vector<std::string>& languages) {
+  const std::string machineWide = folder + "/" + std::string(kLanguageFileName);
+  if (IsFileNotFolder(machineWide)) return machineWide;
+  for (const std::string& language : languages) {
+    const std::string path = folder + "/labels-" + language + ".txt";
+    if (IsFileNotFolder(path)) return path;
+  }
+  return {};
+}
+
+std::string LoadedLanguageFile() {
+  LanguageState& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.file;
+}
 
 void LoadLanguageFrom(const std::string& applicationFolder) {
   LoadLanguageInto(applicationFolder, applicationFolder);

@@ -1,23 +1,46 @@
 #pragma once
 // Localisation: every text the user sees is written as "[id]English default". LoadLanguage reads
-// the translations from "labels.txt" (UTF-16LE) in the application folder; Localize replaces a
-// labelled text by its translation or strips the label. Dialog forms are translated by the
-// dialogs themselves, control by control, through Localize and DialogCharset.
+// the translations (UTF-16LE) from the application folder: "labels.txt" when an administrator
+// put one there (it holds for every user of the machine), else the file of the user's language,
+// "labels-<language>.txt", chosen from the locale of the run. Localize replaces a labelled text
+// by its translation or strips the label. Dialog forms are translated by the dialogs themselves,
+// control by control, through Localize and DialogCharset.
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nimbra {
 
 inline constexpr std::string_view kLanguageFileName = "labels.txt";
 inline constexpr std::string_view kDebugMarkerFileName = "debug.txt";
 
-// Builds the label table from ProgramFolder() + "/labels.txt" (an empty table when the file is
-// missing) and sets the dialog character set; the debug check then follows ProgramFolder().
-// Throws the file reader's error when the file exists but cannot be read.
+// The languages the locale of the run asks for, most wanted first, as the names of language
+// files use them ("de_AT", "de", ...), ending in "en". `variable` gives an environment
+// variable's value (nullopt when unset). Messages take the first set one of LC_ALL, LC_MESSAGES
+// and LANG; LANGUAGE, a list separated by colons, comes before it unless that locale is "C" or
+// "POSIX" (any encoding), which means English. Encodings (".UTF-8") and modifiers ("@euro") are
+// dropped; a language with a region is followed by the language alone.
+std::vector<std::string> LocaleLanguages(
+    const std::function<std::optional<std::string>(const char*)>& variable);
+// LocaleLanguages of this process's environment.
+std::vector<std::string> LocaleLanguages();
+
+// The language file LoadLanguageFrom(folder) reads: folder/labels.txt when it is a file, else
+// folder/labels-<language>.txt of the first of `languages` that has one; "" when none exists.
+std::string LanguageFileIn(const std::string& folder, const std::vector<std::string>& languages);
+
+// Builds the label table from the language file of ProgramFolder() for this process's locale
+// (an empty table when there is none) and sets the dialog character set; the debug check then
+// follows ProgramFolder(). Throws the file reader's error when the file exists but cannot be
+// read.
 void LoadLanguage();
 // The same with another application folder (tests, tools); Localize's debug check then looks
 // for "debug.txt" in that folder.
 void LoadLanguageFrom(const std::string& applicationFolder);
+// The file the last load read ("" when none).
+std::string LoadedLanguageFile();
 
 // The translated text: unlabelled texts as they are; a labelled text's non-empty translation;
 // else its default (in debug mode the whole labelled text).

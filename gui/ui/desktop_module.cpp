@@ -4,6 +4,7 @@
 #include "gui/ui/desktop_module.h"
 
 #include <QApplication>
+#include <clocale>
 #include <thread>
 
 #include "gui/driver/startup.h"
@@ -27,6 +28,13 @@ extern "C" __attribute__((visibility("default"))) bool nimbra_desktop_run(
   QApplication app(argc, argv);
   // Qt has its own connection now; the check's may go.
   display.hold.reset();
+  // Qt gave the C library the person's locale. The job reads and writes its files and settings
+  // in fixed formats (a point in numbers, fixed dates), so only the character type stays the
+  // person's there; what the windows show follows the locale through QLocale.
+  std::setlocale(LC_NUMERIC, "C");
+  std::setlocale(LC_TIME, "C");
+  std::setlocale(LC_COLLATE, "C");
+  std::setlocale(LC_MONETARY, "C");
   app.setApplicationName("Nimbra Creator");
   // The job ends the program, not the last window: message boxes come and go during a job.
   app.setQuitOnLastWindowClosed(false);

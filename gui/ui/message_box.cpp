@@ -62,6 +62,16 @@ void SetUpMessageBox(QMessageBox& box, const QString& text, MessageIcon icon,
   box.setText(shown);
   box.setIcon(BoxIcon(icon));
   box.setStandardButtons(BoxButtons(buttons));
+  // Enter answers the first button of the set (OK, Yes, Retry) whatever order the desktop lays
+  // the buttons out in: GNOME's puts No before Yes, and would take the focus first.
+  const QMessageBox::StandardButtons set = BoxButtons(buttons);
+  for (QMessageBox::StandardButton first :
+       {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Retry}) {
+    if (set.testFlag(first)) {
+      box.setDefaultButton(first);
+      break;
+    }
+  }
 }
 
 MessageResult ShowMessageBox(const QString& text, MessageIcon icon, MessageButtons buttons,

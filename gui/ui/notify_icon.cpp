@@ -33,17 +33,20 @@ NotifyIcon::NotifyIcon(DesktopNotifications* notifications, QObject* parent)
   connect(&balloonTimer_, &QTimer::timeout, this, &NotifyIcon::BalloonTimedOut);
   if (notifications_) {
     connect(notifications_, &DesktopNotifications::Closed, this, [this](quint32 id) {
-      if (id != 0 && id == notificationId_) {
-        balloonTimer_.stop();
-        emit BalloonClosed();
-      }
+      if (id == 0 || id != notificationId_) return;
+      notificationId_ = 0;
+      // A progress notification the person dismissed is simply gone; the balloon then comes
+      // as a new notification.
+      if (!balloonSent_) return;
+      balloonTimer_.stop();
+      emit BalloonClosed();
     });
-    connect(notifications_, &DesktopNotifications::ActionInvoked, this, [this](quint32 id) {
-      if (id != 0 && id == notificationId_) {
-        balloonTimer_.stop();
-        emit BalloonClick();
-      }
-    });
+    connect(notifications_, &DesktopNotifications::ActionInvoked, this,
+            [this](quint32 id, const QString& key) {
+              if (id == 0 || id != notificationId_ || !balloonSent_) return;
+              balloonTimer_.stop();
+              emit BalloonClick(key);
+            });
   }
 }
 
@@ -86,8 +89,12 @@ void NotifyIcon::EnsureTray() {
             }
           });
   connect(tray_.get(), &QSystemTrayIcon::messageClicked, this, [this] {
+    // Only a click on the tray's own balloon counts here. A tray on the session bus reports
+    // every notification's action as its click, ours included, which already came through
+    // DesktopNotifications.
+    if (balloonSent_) return;
     balloonTimer_.stop();
-    emit BalloonClick();
+    emit BalloonClick("default");
   });
 }
 
@@ -106,7 +113,23 @@ void NotifyIcon::SetVisible(bool visible) {
   } else {
     balloonTimer_.stop();
     if (tray_) tray_->hide();
+    // The progress notification goes with the icon; a balloon stays for the person to read.
+    if (notifications_ && notificationId_ != 0 && !balloonSent_) {
+      notifications_->Close(notificationId_);
+      notificationId_ = 0;
+    }
   }
+}
+
+void NotifyIcon::ShowProgressNotification(const QString& title, const QString& text) {
+  if (TrayAvailable() || !notifications_) return;
+  Notification progress;
+  progress.summary = Cut(title, kBalloonTitleLength);
+  progress.body = Cut(text, kBalloonTextLength);
+  progress.replaces = notificationId_;
+  progress.transient = true;  // nothing to keep once the job is done
+  notificationId_ = notifications_->Notify(progress);
+  balloonSent_ = false;
 }
 
 bool NotifyIcon::ShowNotifyBalloonTip(const QString& text, const QString& title, int iconType,
@@ -117,13 +140,26 @@ bool NotifyIcon::ShowNotifyBalloonTip(const QString& text, const QString& title,
   const int milliseconds = timeOut == -1 ? balloonTimeOut_ : timeOut;
   const int shownFor = milliseconds > 0 ? milliseconds : kDefaultBalloonMs;
   SetVisible(true);
-  if (tray_) {
+  // A notification where a notification service answers, with or without a tray: it offers
+  // the actions, and it is what a tray on the session bus would show anyway, but without
+  // reporting a click. The tray's own balloon only where no service answers.
+  quint32 sent = 0;
+  if (notifications_) {
+    Notification balloon;
+    balloon.summary = heading;
+    balloon.body = body;
+    balloon.timeoutMs = milliseconds;
+    balloon.replaces = notificationId_;
+    balloon.actions = balloonActions_;
+    sent = notifications_->Notify(balloon);
+  }
+  if (sent != 0) {
+    notificationId_ = sent;
+    balloonSent_ = true;
+  } else if (tray_) {
     tray_->showMessage(heading, body, TrayMessageIcon(icon), shownFor);
-  } else if (notifications_) {
-    notificationId_ = notifications_->Notify(heading, body, milliseconds);
-    if (notificationId_ == 0) return false;  // no notification service: nothing is shown
   } else {
-    return false;
+    return false;  // neither a tray nor a notification service: nothing is shown
   }
   balloonTimer_.start(shownFor);
   return true;

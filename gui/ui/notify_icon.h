@@ -1,14 +1,17 @@
 #pragma once
 // The notification-area icon of a job: tip, icon, balloon title, text, icon type and time-out,
 // kept within the lengths a tray shows (tip 127, balloon text 255, title 63 characters), and the
-// events the desktop reports. Where the desktop has no tray, a balloon goes out as a desktop
-// notification over D-Bus instead (DesktopNotifications); with neither, nothing is shown.
+// events the desktop reports. A balloon goes out as a desktop notification over D-Bus
+// (DesktopNotifications) wherever a notification service answers, taking the place of the
+// progress notification when one is up; the tray's own balloon only where none answers; with
+// neither, nothing is shown.
 //
 // What the desktop reports, as events of this class (QSystemTrayIcon reports no more):
 //   Click        a left click (QSystemTrayIcon::Trigger) or a middle click (MiddleClick)
 //   DoubleClick  QSystemTrayIcon::DoubleClick
 //   ContextMenu  a right click (QSystemTrayIcon::Context): the context menu, when one is set
-//   BalloonClick QSystemTrayIcon::messageClicked, or a notification's action
+//   BalloonClick QSystemTrayIcon::messageClicked ("default"), or a notification's action (its
+//                key)
 //   BalloonClosed the notification closed (NotificationClosed: expired, dismissed, closed)
 //   BalloonTimedOut our own timer, when the balloon's time-out passes without another event
 // Never reported: mouse movement, separate button-down and button-up events, the balloon being
@@ -16,6 +19,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 
@@ -55,6 +59,14 @@ class NotifyIcon : public QObject {
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
   void SetContextMenu(QMenu* menu);
+  // The actions a balloon sent as a notification offers (key, label, ...), where the service
+  // has actions. A click on the tray's balloon is the action "default".
+  void SetBalloonActions(const QStringList& actions) { balloonActions_ = actions; }
+
+  // Where there is no tray, a notification titled `title` with `text` that stays while the job
+  // runs; the balloon takes its place, SetVisible(false) takes it away. Nothing where there is
+  // a tray (its icon and tip show the progress) or no notification service.
+  void ShowProgressNotification(const QString& title, const QString& text);
 
   // Shows a balloon; empty texts take BalloonText and BalloonTitle, an icon of -1 and a
   // time-out of -1 take the properties. Makes the icon visible. False when it reached nobody
@@ -71,7 +83,7 @@ class NotifyIcon : public QObject {
  signals:
   void Click();
   void DoubleClick();
-  void BalloonClick();
+  void BalloonClick(const QString& action);
   void BalloonClosed();
   void BalloonTimedOut();
 
@@ -87,7 +99,9 @@ class NotifyIcon : public QObject {
   int balloonTimeOut_ = 0;
   QIcon icon_;
   bool visible_ = false;
-  quint32 notificationId_ = 0;
+  QStringList balloonActions_;
+  quint32 notificationId_ = 0;  // the progress notification or the balloon, while it is up
+  bool balloonSent_ = false;    // notificationId_ is the balloon
   QTimer balloonTimer_;
 };
 

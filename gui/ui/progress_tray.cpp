@@ -1,5 +1,7 @@
 #include "gui/ui/progress_tray.h"
 
+#include <QLocale>
+
 #include "gui/ui/tray_frames.h"
 #include "settings/localisation.h"
 
@@ -11,12 +13,25 @@ QString Localized(const char* labelled) { return QString::fromStdString(Localize
 }  // namespace
 
 ProgressTray::ProgressTray(DesktopNotifications* notifications,
-                           std::function<long(const QString&)> readPageCount, QObject* parent)
-    : QObject(parent), icon_(notifications, this), readPageCount_(std::move(readPageCount)) {
+                           std::function<long(const QString&)> readPageCount,
+                           DesktopActions actions, QObject* parent)
+    : QObject(parent),
+      icon_(notifications, this),
+      readPageCount_(std::move(readPageCount)),
+      actions_(std::move(actions)) {
   timer_.setInterval(kFrameMs);
   connect(&timer_, &QTimer::timeout, this, &ProgressTray::NextFrame);
   auto closed = [this] { balloonClosed_ = true; };
-  connect(&icon_, &NotifyIcon::BalloonClick, this, closed);
+  // The action is carried out before the job's wait ends: the program may end right after.
+  connect(&icon_, &NotifyIcon::BalloonClick, this, [this](const QString& action) {
+    if (!finishedFile_.isEmpty()) {
+      if (action == "open-folder" && actions_.showInFolder) actions_.showInFolder(finishedFile_);
+      if ((action == "default" || action == "open") && actions_.openFile) {
+        actions_.openFile(finishedFile_);
+      }
+    }
+    balloonClosed_ = true;
+  });
   connect(&icon_, &NotifyIcon::BalloonClosed, this, closed);
   connect(&icon_, &NotifyIcon::BalloonTimedOut, this, closed);
 }
@@ -32,6 +47,7 @@ void ProgressTray::ShowTrayIcon() {
   frame_ = 0;
   icon_.SetTrayIcon(TrayFrame(0));
   timer_.start();
+  icon_.ShowProgressNotification(icon_.Text(), {});
 }
 
 void ProgressTray::HideTrayIcon() {
@@ -47,16 +63,21 @@ void ProgressTray::NextFrame() {
   if (frame_ != 0 || progressFile_.isEmpty() || !readPageCount_) return;
   const long pages = readPageCount_(progressFile_);
   if (pages > 0) {
-    SetTip(Localized("[L167]%1 pages created...").replace("%1", QString::number(pages)));
+    SetTip(
+        Localized("[L167]%1 pages created...").replace("%1", QLocale().toString(qlonglong(pages))));
   }
 }
 
 void ProgressTray::ShowBalloonTip(const QString& fileName, long pageCount) {
   timer_.stop();
   balloonClosed_ = false;
+  finishedFile_ = fileName;
   icon_.SetBalloonIconType(NotifyIcon::BalloonIcon::kInformation);
-  icon_.SetBalloonTitle(
-      Localized("[L165]PDF Document Created (%1 pages)").replace("%1", QString::number(pageCount)));
+  icon_.SetBalloonTitle(Localized("[L165]PDF Document Created (%1 pages)")
+                            .replace("%1", QLocale().toString(qlonglong(pageCount))));
+  const QString open = Localized("[L168]Open");
+  icon_.SetBalloonActions(
+      {"default", open, "open", open, "open-folder", Localized("[L169]Open Folder")});
   icon_.SetBalloonText(Localized("[L166]%1 was created").replace("%1", fileName));
   icon_.SetTrayIcon(FinishedIcon());
   icon_.SetVisible(true);

@@ -1,6 +1,9 @@
 #pragma once
 // The job's progress in the notification area: the animated icon with its tip, the page count
-// read from the running Ghostscript's capture file, and the completion balloon.
+// read from the running Ghostscript's capture file, and the completion balloon, whose click
+// opens the PDF. Where there is no tray, a notification shows that the job runs and the
+// completion notification takes its place, offering "Open" and "Open Folder" where the
+// notification service has actions.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -8,6 +11,7 @@
 #include <functional>
 
 #include "gui/ui/notify_icon.h"
+#include "gui/ui/show_in_desktop.h"
 
 namespace nimbra {
 
@@ -18,14 +22,17 @@ class ProgressTray : public QObject {
   static constexpr int kFrameMs = 100;  // one frame; the page count is read every 12 frames
 
   // `readPageCount` reads the pages reported so far in a capture file (0 when none).
+  // `actions` carry out the balloon's actions on the finished file.
   ProgressTray(DesktopNotifications* notifications,
-               std::function<long(const QString&)> readPageCount, QObject* parent = nullptr);
+               std::function<long(const QString&)> readPageCount,
+               DesktopActions actions = SystemDesktopActions(), QObject* parent = nullptr);
 
   void SetTip(const QString& tip);
   void ShowTrayIcon();
   void HideTrayIcon();
   void SetProgressFile(const QString& captureFile) { progressFile_ = captureFile; }
-  // The finished balloon: "PDF Document Created (<pages> pages)" / "<file> was created".
+  // The finished balloon: "PDF Document Created (<pages> pages)" / "<file> was created". Its
+  // click or action "default" or "open" opens the file, "open-folder" shows it in its folder.
   void ShowBalloonTip(const QString& fileName, long pageCount);
   // Set by a click on the balloon, its closing or its time-out; cleared by ShowBalloonTip.
   bool BalloonClosed() const { return balloonClosed_; }
@@ -43,6 +50,8 @@ class ProgressTray : public QObject {
  private:
   NotifyIcon icon_;
   std::function<long(const QString&)> readPageCount_;
+  DesktopActions actions_;
+  QString finishedFile_;
   QTimer timer_;
   int frame_ = 0;
   QString progressFile_;

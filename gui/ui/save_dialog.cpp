@@ -12,11 +12,11 @@ namespace {
 
 QString Localized(const char* labelled) { return QString::fromStdString(Localize(labelled)); }
 
-// Our own widgets (not the desktop's dialog), so the title, the filters and the overwrite rule
-// are the same everywhere and a test can drive the dialog.
+// The desktop's own dialog where Qt's platform integration offers one (the GTK or KDE
+// integration, or the desktop portal when QT_QPA_PLATFORMTHEME asks for it), else Qt's own; the
+// dialog's own overwrite prompt is off, ours asks instead (with the same text everywhere).
 void SetUpFileDialog(QFileDialog& dialog, const QString& title, const QString& initial) {
   dialog.setWindowTitle(title);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setNameFilters(PdfFileFilters().split(";;"));
   const QFileInfo info(initial);
@@ -32,9 +32,9 @@ void SetUpFileDialog(QFileDialog& dialog, const QString& title, const QString& i
 }  // namespace
 
 QString OverwriteQuestion(const QString& fileName) {
-  const std::string composed = "[L94]The PDF file already exists.\r\n\r\n" +
-                               fileName.toStdString() + "\r\n\r\nDo you want to overwrite it?";
-  QString text = QString::fromStdString(Localize(composed));
+  // The name goes in after the translation: "%1" in a file name stays as it is.
+  QString text = QString::fromStdString(
+      Localize("[L94]The PDF file already exists.\r\n\r\n%1\r\n\r\nDo you want to overwrite it?"));
   return text.replace("%1", fileName);
 }
 

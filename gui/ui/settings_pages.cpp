@@ -12,6 +12,7 @@
 #include "gui/ui/about_panel.h"
 #include "gui/ui/localize_form.h"
 #include "gui/ui/page_builder.h"
+#include "gui/ui/password_field.h"
 
 namespace nimbra {
 namespace {
@@ -138,8 +139,8 @@ SettingsPageList BuildJobSettingsPages(QWidget* parent) {
 
   QWidget* security = NewPage(parent, "security");
   PageBuilder s(security);
-  s.Text("txtOwnerPassword", "[L52]Owner password");
-  s.Text("txtUserPassword", "[L53]User password");
+  MakePasswordField(s.Text("txtOwnerPassword", "[L52]Owner password"));
+  MakePasswordField(s.Text("txtUserPassword", "[L53]User password"));
   s.List("cbKeyLength", "[L54]Key Length");
   PageBuilder p(s.Frame("framePermissions", "[L55]Permissions"));
   p.Check("chkPermissions", "[L56]Set Permissions");
@@ -240,9 +241,9 @@ SettingsPageList BuildOptionsPages(QWidget* parent) {
   QWidget* security = NewPage(parent, "security");
   PageBuilder s(security);
   PageBuilder passwords(s.Frame(nullptr, "[L40]Password Protection"));
-  passwords.Text("txtOwnerPassword", "[L41]Owner password");
+  MakePasswordField(passwords.Text("txtOwnerPassword", "[L41]Owner password"));
   passwords.MacroButton(8);
-  passwords.Text("txtUserPassword", "[L42]User password");
+  MakePasswordField(passwords.Text("txtUserPassword", "[L42]User password"));
   passwords.MacroButton(9);
   passwords.List("cbKeyLength", "[L43]Key Length");
   PageBuilder permissions(s.Frame("framePermissions", "[L44]Permissions"));

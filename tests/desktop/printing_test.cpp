@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -289,7 +290,7 @@ class DesktopEndToEndTest : public ::testing::Test {
     runtime_ = u.home + "/runtime";
     Shell("install -d -m 0700 -o " + std::to_string(u.uid) + " " + Q(runtime_));
     session_ = "DISPLAY=:" + std::to_string(kDisplay) + " XDG_RUNTIME_DIR=" + Q(runtime_) +
-               " DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime_ + "/bus";
+               " DBUS_SESSION_BUS_ADDRESS=unix:path=" + runtime_ + "/bus" + SessionExtras();
     bus_.emplace(AsUser(u, session_,
                         "dbus-daemon --session --nofork --address=unix:path=" + runtime_ + "/bus"));
     ASSERT_TRUE(WaitUntil([&] { return Exists(runtime_ + "/bus"); }, 20));
@@ -297,13 +298,36 @@ class DesktopEndToEndTest : public ::testing::Test {
     // Run from a copy: the user may not be able to enter the build folder.
     const std::string service = scratch_ / "app/notification_service";
     ASSERT_EQ(Shell("install -m 0755 " + Q(kService) + " " + Q(service)), 0);
-    service_.emplace(AsUser(u, session_, Q(service) + " " + Q(notifications_) + " 1000"));
+    service_.emplace(AsUser(u, session_,
+                            Q(service) + " " + Q(notifications_) + " 1000 " + ServiceOptions()));
     ASSERT_TRUE(WaitUntil([&] { return service_->Running(); }, 2));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the name is taken
 
     cups_.emplace(scratch_, kBackend, scratch_ / "registry.reg");
     ASSERT_TRUE(cups_->Ok()) << cups_->ErrorLog();
   }
+  // The person's default application for PDF documents and folders is a script that records
+  // its argument.
+  void InstallStandInViewer() {
+    const UserAccount& u = user_->Account();
+    const std::string viewer = scratch_ / "viewer.sh";
+    WriteAll(viewer, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$HOME/viewer.txt\"\n");
+    ::chmod(viewer.c_str(), 0755);
+    Shell("mkdir -p " + Q(u.home + "/.local/share/applications") + " " + Q(u.home + "/.config"));
+    WriteAll(u.home + "/.local/share/applications/standin-viewer.desktop",
+             "[Desktop Entry]\nType=Application\nName=Stand-in viewer\nExec=" + viewer +
+                 " %f\nMimeType=application/pdf;inode/directory;\n");
+    WriteAll(u.home + "/.config/mimeapps.list",
+             "[Default Applications]\napplication/pdf=standin-viewer.desktop\n"
+             "inode/directory=standin-viewer.desktop\n");
+    Shell("chown -R " + std::to_string(u.uid) + " " + Q(u.home));
+  }
+  // More of the person's session (" LANG=...", " XDG_CURRENT_DESKTOP=..."), which the backend
+  // passes on to gui.
+  virtual std::string SessionExtras() const { return ""; }
+  // Options of the stand-in notification service (notification_service.cpp).
+  virtual std::string ServiceOptions() const { return ""; }
+
   void TearDown() override {
     cups_.reset();
     service_.reset();
@@ -403,8 +427,8 @@ TEST_F(DesktopEndToEndTest, SaveAsOverwriteQuestionAndTheFinishedNotification) {
   ASSERT_EQ(Shell(X("xdotool windowfocus --sync " + question + " key Return")), 0);
 
   ASSERT_TRUE(WaitUntil([&] { return PdfPages(target) == 3; }, 120));
-  ASSERT_TRUE(
-      WaitUntil([&] { return ReadAll(notifications_).find('\n') != std::string::npos; }, 30));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return ReadAll(notifications_).find(" was created|") != std::string::npos; }, 30));
   const auto notified = std::chrono::steady_clock::now();
   const std::string received = ReadAll(notifications_);
   EXPECT_NE(received.find("PDF Document Created (3 pages)|"), std::string::npos) << received;
@@ -598,10 +622,10 @@ TEST_F(DesktopEndToEndTest, CancelledSettingsDialogMakesNoPdfAndNoStatusFile) {
 
 TEST_F(DesktopEndToEndTest, WithoutAJobTheOptionsDialogWritesThePrintersSettings) {
   const UserAccount& u = user_->Account();
-  // The quick help reads the language file beside the program.
-  ASSERT_EQ(Shell("cp " + Q(std::string(NIMBRA_BINARY_DIR) + "/data/labels.txt") + " " +
-                  Q(scratch_ / "app/labels.txt")),
-            0);
+  // The quick help reads the language files beside the program.
+  ASSERT_EQ(
+      Shell("cp " + std::string(NIMBRA_BINARY_DIR) + "/data/labels-*.txt " + Q(scratch_ / "app/")),
+      0);
   ::unlink(SettingsFile().c_str());
   // The person starts gui from the desktop's menu: no arguments. The one printer on the port
   // is taken without asking.
@@ -624,6 +648,235 @@ TEST_F(DesktopEndToEndTest, WithoutAJobTheOptionsDialogWritesThePrintersSettings
   EXPECT_NE(written.find("showsettings=always"), std::string::npos) << written;
   EXPECT_NE(written.find("output=<desktop>/<title>.pdf"), std::string::npos) << written;
 }
+
+// The actions of the finished-job notification as a service with actions sees them.
+const std::string kAllActions = "default,Open,open,Open,open-folder,Open Folder";
+
+// The finished-job notification's actions, carried out by gui after the stand-in service
+// "clicks" them: a stand-in viewer (the person's default application for PDF documents and
+// folders, through xdg-open) records what it is asked to open, the stand-in file manager what
+// it is asked to show.
+struct ActionCase {
+  const char* name;
+  std::string options;     // of the notification service
+  std::string actions;     // the notification's actions as the service saw them
+  std::string viewerGets;  // relative to the home folder; "" when the viewer must not start
+  bool fileManagerGets;    // the file manager is asked to show the PDF
+};
+
+class DesktopActionsTest : public DesktopEndToEndTest,
+                           public ::testing::WithParamInterface<ActionCase> {
+ protected:
+  std::string ServiceOptions() const override {
+    return GetParam().options + " " + (GetParam().fileManagerGets ? FileManagerOption() : "");
+  }
+  std::string FileManagerOption() const {
+    return "--file-manager=" + Q(user_->Account().home + "/file-manager.txt");
+  }
+};
+
+TEST_P(DesktopActionsTest, FinishedNotificationOffersAndCarriesOutItsActions) {
+  const ActionCase& c = GetParam();
+  const UserAccount& u = user_->Account();
+  InstallStandInViewer();
+  WriteSettings("showsettings=never\r\nshowsaveas=never\r\n");
+  ASSERT_GT(cups_->Print(u.name, "desk", scratch_ / "three.pdf"), 0);
+  const std::string pdf = u.home + "/out/desk.pdf";
+  ASSERT_TRUE(WaitUntil([&] { return PdfPages(pdf) == 3; }, 120)) << Diagnostics();
+  ASSERT_TRUE(WaitUntil([&] { return !GuiRunning(); }, 30));
+
+  // First the progress notification, then the finished one in its place, both as this program's.
+  std::vector<std::string> lines;
+  std::istringstream in(ReadAll(notifications_));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 2u) << ReadAll(notifications_);
+  EXPECT_EQ(lines[0],
+            "Creating PDF Document...||id=1|replaces=0|actions=|icon=nimbra-creator|"
+            "entry=nimbra-creator-options|transient=1");
+  EXPECT_EQ(lines[1], "PDF Document Created (3 pages)|" + pdf +
+                          " was created|id=1|replaces=1|actions=" + c.actions +
+                          "|icon=nimbra-creator|entry=nimbra-creator-options|transient=0");
+
+  const std::string viewer = u.home + "/viewer.txt";
+  if (c.viewerGets.empty()) {
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // what gui started has had its time
+    EXPECT_FALSE(Exists(viewer)) << ReadAll(viewer);
+  } else {
+    ASSERT_TRUE(WaitUntil([&] { return Exists(viewer); }, 20)) << Diagnostics();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // written to the end
+    EXPECT_EQ(ReadAll(viewer), u.home + c.viewerGets + "\n");
+  }
+  if (c.fileManagerGets) {
+    EXPECT_EQ(ReadAll(u.home + "/file-manager.txt"), "file://" + pdf + "\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, DesktopActionsTest,
+    ::testing::Values(ActionCase{"OpenStartsTheViewerOnThePdf", "--invoke=open", kAllActions,
+                                 "/out/desk.pdf", false},
+                      ActionCase{"ClickOnTheNotificationOpensThePdf", "--invoke=default",
+                                 kAllActions, "/out/desk.pdf", false},
+                      ActionCase{"OpenFolderAsksTheFileManager", "--invoke=open-folder",
+                                 kAllActions, "", true},
+                      ActionCase{"OpenFolderWithoutAFileManagerOpensTheFolder",
+                                 "--invoke=open-folder", kAllActions, "/out", false},
+                      ActionCase{"AServiceWithoutActionsIsOfferedNone",
+                                 "--no-actions --invoke=open", "", "", false}),
+    [](const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
+
+// A desktop with a tray (a stand-in StatusNotifierWatcher with a host): the progress shows in
+// the tray's icon, no notification comes while the job runs, the balloon is a notification with
+// its actions, and a click on it opens the PDF in the stand-in viewer.
+class DesktopTrayTest : public DesktopEndToEndTest {
+ protected:
+  std::string ServiceOptions() const override { return "--tray --invoke=default"; }
+};
+
+TEST_F(DesktopTrayTest, AClickOnTheTraysBalloonOpensThePdf) {
+  const UserAccount& u = user_->Account();
+  InstallStandInViewer();
+  WriteSettings("showsettings=never\r\nshowsaveas=never\r\n");
+  ASSERT_GT(cups_->Print(u.name, "desk", scratch_ / "three.pdf"), 0);
+  const std::string pdf = u.home + "/out/desk.pdf";
+  ASSERT_TRUE(WaitUntil([&] { return PdfPages(pdf) == 3; }, 120)) << Diagnostics();
+  ASSERT_TRUE(WaitUntil([&] { return !GuiRunning(); }, 30));
+  const std::string received = ReadAll(notifications_);
+  EXPECT_NE(received.find("tray|"), std::string::npos) << received;
+  EXPECT_EQ(received.find("Creating PDF Document..."), std::string::npos) << received;
+  EXPECT_NE(received.find("PDF Document Created (3 pages)|" + pdf +
+                          " was created|id=1|replaces=0|actions=" + kAllActions +
+                          "|icon=nimbra-creator|entry=nimbra-creator-options|transient=0"),
+            std::string::npos)
+      << received;
+  const std::string viewer = u.home + "/viewer.txt";
+  ASSERT_TRUE(WaitUntil([&] { return Exists(viewer); }, 20)) << received << Diagnostics();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(ReadAll(viewer), pdf + "\n");
+}
+
+// A session with neither a tray nor a notification service: nothing is shown at the end of the
+// job, nothing fails, and gui does not wait for a balloon nobody sees.
+class DesktopWithoutNotificationsTest : public DesktopEndToEndTest {
+ protected:
+  std::string ServiceOptions() const override { return "--absent"; }
+};
+
+TEST_F(DesktopWithoutNotificationsTest, TheJobEndsWithoutABalloon) {
+  const UserAccount& u = user_->Account();
+  WriteSettings("showsettings=never\r\nshowsaveas=never\r\n");
+  ASSERT_GT(cups_->Print(u.name, "desk", scratch_ / "three.pdf"), 0);
+  ASSERT_TRUE(WaitUntil([&] { return PdfPages(u.home + "/out/desk.pdf") == 3; }, 120))
+      << Diagnostics();
+  ASSERT_TRUE(WaitUntil([&] { return !GuiRunning(); }, 30));
+  EXPECT_TRUE(WaitUntil([&] { return Exists(u.home + "/status.ini"); }, 30));
+  EXPECT_FALSE(Exists(notifications_));
+}
+
+// A GNOME session where Qt's GTK integration is installed: the job's Save As is GTK's own file
+// dialog (with the title, the name typed over the proposal and Enter as with Qt's), and the
+// overwrite question is still ours, asked once.
+class DesktopGtkTest : public DesktopEndToEndTest {
+ protected:
+  std::string SessionExtras() const override { return " XDG_CURRENT_DESKTOP=GNOME"; }
+};
+
+TEST_F(DesktopGtkTest, SaveAsIsTheDesktopsOwnFileDialog) {
+  if (!Exists("/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so")) {
+    GTEST_SKIP() << "Qt's GTK integration is not installed (scripts/install-deps.sh)";
+  }
+  const UserAccount& u = user_->Account();
+  const std::string target = u.home + "/out/chosen.pdf";
+  WriteAll(target, "an older file");
+  Shell("chown " + std::to_string(u.uid) + " " + Q(target));
+  ASSERT_GT(cups_->Print(u.name, "desk", scratch_ / "three.pdf"), 0);
+  const std::string window = WaitForWindow("Save PDF Document As", 120);
+  ASSERT_FALSE(window.empty()) << Diagnostics();
+  EXPECT_TRUE(Screenshot(window, "gtk-save-as.png"));
+  // GTK marks its windows with properties of its own; Qt's file dialog has none.
+  const std::string properties = ShellOutput(X("xprop -id " + window));
+  EXPECT_NE(properties.find("_GTK_"), std::string::npos) << properties;
+  ASSERT_EQ(
+      Shell(X("xdotool windowfocus --sync " + window + " key ctrl+a type --delay 10 " + Q(target))),
+      0);
+  ASSERT_EQ(Shell(X("xdotool key Return")), 0);
+  std::string question;
+  ASSERT_TRUE(WaitUntil([&] { return !(question = WindowNamed("Nimbra Creator")).empty(); }, 30));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(Screenshot(question, "gtk-overwrite-question.png"));
+  ASSERT_EQ(Shell(X("xdotool windowfocus --sync " + question + " key Return")), 0);
+  ASSERT_TRUE(WaitUntil([&] { return PdfPages(target) == 3; }, 120)) << Diagnostics();
+}
+
+// The person's session speaks another language: the backend passes the locale on, and gui's
+// windows, the job's settings dialog and the options dialog, come in that language. A picture of
+// every page of both is kept in the test's output folder.
+struct LanguageCase {
+  const char* language;
+  const char* locale;
+  const char* createPdf;  // the window titles' words
+  const char* options;
+};
+
+class DesktopLanguageTest : public DesktopEndToEndTest,
+                            public ::testing::WithParamInterface<LanguageCase> {
+ protected:
+  std::string SessionExtras() const override { return std::string(" LANG=") + GetParam().locale; }
+  // The window titled `title`. xdotool matches names byte by byte in the C locale: letters
+  // outside ASCII are matched by ".*", and the whole name is compared afterwards.
+  std::string WindowTitled(const std::string& title, int seconds) {
+    std::string pattern;
+    for (char c : title) {
+      if (static_cast<unsigned char>(c) < 0x80) {
+        pattern += c;
+      } else if (!pattern.ends_with(".*")) {
+        pattern += ".*";
+      }
+    }
+    const std::string window = WaitForWindow(pattern, seconds);
+    if (window.empty()) return "";
+    std::string name = ShellOutput(X("xdotool getwindowname " + window));
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name == title ? window : "";
+  }
+};
+
+TEST_P(DesktopLanguageTest, BothDialogsComeInThePersonsLanguage) {
+  const LanguageCase& c = GetParam();
+  const UserAccount& u = user_->Account();
+  ASSERT_EQ(
+      Shell("cp " + std::string(NIMBRA_BINARY_DIR) + "/data/labels-*.txt " + Q(scratch_ / "app/")),
+      0);
+  WriteSettings("showsettings=always\r\nshowsaveas=never\r\n");
+  ASSERT_GT(cups_->Print(u.name, "desk", scratch_ / "three.pdf"), 0);
+  const std::string job = WindowTitled(std::string("Nimbra_Creator - ") + c.createPdf, 120);
+  ASSERT_FALSE(job.empty()) << "windows: "
+                            << ShellOutput(X("xdotool search --name . getwindowname %@"))
+                            << Diagnostics();
+  ShootEveryPage(job, std::string(c.language) + "-job-settings", kJobPages);
+  Keys(job, "Escape");
+  ASSERT_TRUE(WaitUntil([&] { return !GuiRunning(); }, 30));
+
+  Background gui(AsUser(u,
+                        session_ + " CUPS_SERVER=" + Q(cups_->Socket()) +
+                            " NIMBRA_REGISTRY=" + Q(scratch_ / "registry.reg") +
+                            " NIMBRA_SPOOL_FOLDER=" + Q(registry_.SpoolFolder()),
+                        Q(scratch_ / "app/gui") + " 2>" + Q(scratch_ / "gui.err")));
+  const std::string options = WindowTitled(std::string("Nimbra_Creator - ") + c.options, 60);
+  ASSERT_FALSE(options.empty()) << "gui: " << ReadAll(scratch_ / "gui.err");
+  ShootEveryPage(
+      options, std::string(c.language) + "-options",
+      {"general", "dialogs", "document", "watermark", "merge", "security", "other", "about"});
+  Keys(options, "Escape");
+  EXPECT_TRUE(WaitUntil([&] { return !gui.Running(); }, 30));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, DesktopLanguageTest,
+    ::testing::Values(LanguageCase{"de", "de_AT.UTF-8", "PDF erstellen", "Optionen"},
+                      LanguageCase{"fr", "fr_FR.UTF-8", "Créer un PDF", "Options"},
+                      LanguageCase{"es", "es_ES.UTF-8", "Crear PDF", "Opciones"}),
+    [](const ::testing::TestParamInfo<LanguageCase>& info) { return info.param.language; });
 
 }  // namespace
 }  // namespace nimbra

@@ -132,13 +132,23 @@ TEST(UserEnvironment, GraphicalSessionIsTakenFromTheUsersOwnProcesses) {
   process("5", std::string("DISPLAY=:9\0", 11), "65534\t65534\t65534\t65534");
   process("10", std::string("TMPDIR=/nope\0LANG=xx\0", 21),
           mine + "\t" + mine + "\t" + mine + "\t" + mine);
-  process("20", std::string("DISPLAY=:5\0XAUTHORITY=/home/u/.Xauthority\0SECRET=1\0LANG=de_DE.UTF-8\0", 68),
-          mine + "\t" + mine + "\t" + mine + "\t" + mine);
+  std::string display;
+  for (const char* entry : {"DISPLAY=:5", "XAUTHORITY=/home/u/.Xauthority", "SECRET=1",
+                            "LANG=de_DE.UTF-8", "LANGUAGE=de_AT:fr", "LC_MESSAGES=es_ES.UTF-8",
+                            "LC_TIME=fr_FR.UTF-8", "XDG_CURRENT_DESKTOP=KDE"}) {
+    display += entry;
+    display += '\0';
+  }
+  process("20", display, mine + "\t" + mine + "\t" + mine + "\t" + mine);
   // No record of logind here: the process scan.
   std::vector<std::string> session = SessionEnvironment(me, proc.Path(), proc / "no-logind");
   EXPECT_EQ(EnvironmentValue(session, "DISPLAY"), ":5");
   EXPECT_EQ(EnvironmentValue(session, "XAUTHORITY"), "/home/u/.Xauthority");
   EXPECT_EQ(EnvironmentValue(session, "LANG"), "de_DE.UTF-8");
+  EXPECT_EQ(EnvironmentValue(session, "LANGUAGE"), "de_AT:fr");
+  EXPECT_EQ(EnvironmentValue(session, "LC_MESSAGES"), "es_ES.UTF-8");
+  EXPECT_EQ(EnvironmentValue(session, "LC_TIME"), "fr_FR.UTF-8");
+  EXPECT_EQ(EnvironmentValue(session, "XDG_CURRENT_DESKTOP"), "KDE");
   EXPECT_EQ(EnvironmentValue(session, "SECRET"), std::nullopt);
   EXPECT_EQ(EnvironmentValue(session, "TMPDIR"), std::nullopt);
 }

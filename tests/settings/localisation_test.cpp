@@ -1,19 +1,19 @@
 #include "settings/localisation.h"
 
 #include <gtest/gtest.h>
-
-#include "tests/support/file_bytes.h"
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
 #include "file_bytes_support.h"
-#include "tests/support/scratch_folder.h"
+#include "platform/error.h"
 #include "tests/support/env_guard.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/other_user.h"
+#include "tests/support/scratch_folder.h"
 
 namespace nimbra {
 namespace {
@@ -195,6 +195,87 @@ TEST_F(LocalisationTest, UnreadableLanguageFileRaisesTheReadersError) {
     return 2;
   });
   EXPECT_EQ(code, 0);
+}
+
+TEST(LocaleLanguages, FollowTheLocaleVariablesInTheirOrder) {
+  struct Case {
+    std::map<std::string, std::string> variables;
+    std::vector<std::string> languages;
+  };
+  const std::vector<Case> cases = {
+      {{}, {"en"}},
+      {{{"LANG", "de_AT.UTF-8"}}, {"de_AT", "de", "en"}},
+      {{{"LANG", "fr_FR.UTF-8@euro"}}, {"fr_FR", "fr", "en"}},
+      {{{"LANG", "es"}}, {"es", "en"}},
+      // LC_ALL before LC_MESSAGES before LANG; an empty one counts as unset.
+      {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_CA.UTF-8"}}, {"fr_CA", "fr", "en"}},
+      {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_CA"}, {"LC_ALL", "es_MX"}},
+       {"es_MX", "es", "en"}},
+      {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", ""}}, {"de_DE", "de", "en"}},
+      // LANGUAGE comes first, each entry with its language alone, no name twice.
+      {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "fr_BE:es:de"}},
+       {"fr_BE", "fr", "es", "de", "de_DE", "en"}},
+      {{{"LANG", "es_ES.UTF-8"}, {"LANGUAGE", ""}}, {"es_ES", "es", "en"}},
+      // The C locale means English, whatever LANGUAGE asks for; without any locale too.
+      {{{"LANG", "C.UTF-8"}, {"LANGUAGE", "de"}}, {"en"}},
+      {{{"LC_ALL", "POSIX"}, {"LANG", "de_DE.UTF-8"}}, {"en"}},
+      {{{"LANGUAGE", "de"}}, {"en"}},
+      // Nothing but letters, digits and "_" becomes part of a file name.
+      {{{"LANG", "../../etc/x"}}, {"en"}},
+      {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "../x:fr"}}, {"fr", "de_DE", "de", "en"}},
+  };
+  for (const Case& c : cases) {
+    const auto languages = LocaleLanguages([&](const char* name) -> std::optional<std::string> {
+      auto found = c.variables.find(name);
+      if (found == c.variables.end()) return std::nullopt;
+      return found->second;
+    });
+    std::string shown;
+    for (const auto& [name, value] : c.variables) shown += name + "=" + value + " ";
+    EXPECT_EQ(languages, c.languages) << shown;
+  }
+}
+
+TEST_F(LocalisationTest, TheUsersLanguageFileUnlessTheMachineHasOne) {
+  WriteFileBytes(app_ / "labels-de.txt", test_support::Utf16LeBytes(u"L1=Deutsch\r\n"));
+  WriteFileBytes(app_ / "labels-en.txt", test_support::Utf16LeBytes(u"L1=English\r\n"));
+  struct Case {
+    const char* lang;
+    const char* file;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {"de_AT.UTF-8", "labels-de.txt", "Deutsch"},
+      {"de", "labels-de.txt", "Deutsch"},
+      {"fr_FR.UTF-8", "labels-en.txt", "English"},  // no French file: English
+      {"C.UTF-8", "labels-en.txt", "English"},
+  };
+  env_.Unset("LANGUAGE");
+  env_.Unset("LC_ALL");
+  env_.Unset("LC_MESSAGES");
+  for (const Case& c : cases) {
+    env_.Set("LANG", c.lang);
+    LoadLanguageFrom(app_.Path());
+    EXPECT_EQ(LoadedLanguageFile(), app_ / c.file) << c.lang;
+    EXPECT_EQ(Localize("[L1]default"), c.shown) << c.lang;
+  }
+  // An administrator's labels.txt holds for every user, whatever the locale.
+  WriteLanguageFile(u"L1=machine\r\n");
+  env_.Set("LANG", "de_DE.UTF-8");
+  LoadLanguageFrom(app_.Path());
+  EXPECT_EQ(LoadedLanguageFile(), app_ / "labels.txt");
+  EXPECT_EQ(Localize("[L1]default"), "machine");
+  // A folder under a language file's name is passed over.
+  std::filesystem::remove(app_ / "labels.txt");
+  std::filesystem::remove(app_ / "labels-de.txt");
+  std::filesystem::create_directory(app_ / "labels-de.txt");
+  LoadLanguageFrom(app_.Path());
+  EXPECT_EQ(LoadedLanguageFile(), app_ / "labels-en.txt");
+  // No file at all: the defaults.
+  std::filesystem::remove(app_ / "labels-en.txt");
+  LoadLanguageFrom(app_.Path());
+  EXPECT_EQ(LoadedLanguageFile(), "");
+  EXPECT_EQ(Localize("[L1]default"), "default");
 }
 
 }  // namespace

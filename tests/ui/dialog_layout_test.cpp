@@ -1,5 +1,6 @@
-// Every page of both settings dialogs at the default font: a picture of each kept in the test
-// output, and no label, field or button smaller than it needs to be or lying over another.
+// Every page of both settings dialogs at the default font, in every shipped language: a picture
+// of each kept in the test output, and no label, field or button smaller than it needs to be or
+// lying over another.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,6 +9,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
+#include <filesystem>
 
 #include "gui/dialogs/font_list.h"
 #include "gui/ui/job_settings_dialog.h"
@@ -46,8 +49,12 @@ void CheckLayout(QWidget* page, const std::string& where) {
   std::vector<QWidget*> controls;
   for (QWidget* w : page->findChildren<QWidget*>()) {
     if (!w->isVisible() || !Checked(w)) continue;
-    // The parts of a list (its own line edit) belong to the list.
-    if (qobject_cast<QComboBox*>(w->parentWidget())) continue;
+    // The parts of a list (its own line edit) belong to the list, the buttons inside a text
+    // box (a password's show button) to the box.
+    if (qobject_cast<QComboBox*>(w->parentWidget()) ||
+        qobject_cast<QLineEdit*>(w->parentWidget())) {
+      continue;
+    }
     controls.push_back(w);
     const QSize need = w->minimumSizeHint();
     const auto* label = qobject_cast<QLabel*>(w);
@@ -68,7 +75,22 @@ void CheckLayout(QWidget* page, const std::string& where) {
   }
 }
 
-class DialogLayout : public testing::Test {
+// The languages of the build's language files (data/labels-<language>.txt).
+std::vector<std::string> ShippedLanguages() {
+  std::vector<std::string> languages;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::string(NIMBRA_BINARY_DIR) + "/data", error)) {
+    const std::string name = entry.path().filename();
+    if (name.starts_with("labels-") && name.ends_with(".txt")) {
+      languages.push_back(name.substr(7, name.size() - 11));
+    }
+  }
+  std::sort(languages.begin(), languages.end());
+  return languages;
+}
+
+class DialogLayout : public testing::TestWithParam<std::string> {
  protected:
   // Shows each page, keeps its picture and checks its layout.
   void EveryPage(SettingsDialog& dialog, const std::string& prefix) {
@@ -77,17 +99,18 @@ class DialogLayout : public testing::Test {
     for (std::size_t i = 0; i < dialog.Pages().size(); ++i) {
       dialog.ShowPage(static_cast<int>(i));
       QApplication::processEvents();
-      const std::string name = prefix + "-" + std::to_string(i + 1) + "-" + dialog.Pages()[i].key;
+      const std::string name =
+          GetParam() + "-" + prefix + "-" + std::to_string(i + 1) + "-" + dialog.Pages()[i].key;
       EXPECT_TRUE(test::SaveScreenshot(dialog, QString::fromStdString(name + ".png"))) << name;
       CheckLayout(dialog.Tabs()->currentWidget(), name);
     }
-    CheckLayout(&dialog, prefix + " buttons");
+    CheckLayout(&dialog, GetParam() + " " + prefix + " buttons");
   }
   ScratchFolder scratch_{"dialogs-qt-layout"};
-  test::DialogUser user_{scratch_.Path()};
+  test::DialogUser user_{scratch_.Path(), GetParam()};
 };
 
-TEST_F(DialogLayout, JobSettingsPages) {
+TEST_P(DialogLayout, JobSettingsPages) {
   auto settings = DefaultSettings();
   settings->Set("output", "/home/someone/Documents/Quarterly report.pdf");
   settings->Set("watermarktext", "DRAFT");
@@ -96,11 +119,14 @@ TEST_F(DialogLayout, JobSettingsPages) {
   EveryPage(dialog, "job-settings");
 }
 
-TEST_F(DialogLayout, OptionsPages) {
+TEST_P(DialogLayout, OptionsPages) {
   OptionsSettings settings("Nimbra_Creator");
   OptionsDialog dialog("Nimbra_Creator", settings, ReadTrueTypeFonts());
   EveryPage(dialog, "options");
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, DialogLayout, ::testing::ValuesIn(ShippedLanguages()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace nimbra

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -83,6 +84,44 @@ TEST_F(ProgressTrayTest, ABalloonThatReachesNobodyIsNotWaitedFor) {
   ASSERT_FALSE(tray.Icon().TrayAvailable());
   tray.ShowBalloonTip("/tmp/x.pdf", 1);
   EXPECT_TRUE(tray.BalloonClosed());
+}
+
+TEST_F(ProgressTrayTest, ABalloonClickOrActionIsCarriedOutOnTheFinishedFile) {
+  struct Case {
+    const char* action;
+    const char* opened;  // what the viewer is asked to open, "" for nothing
+    const char* shown;   // what the file manager is asked to show, "" for nothing
+  };
+  const Case cases[] = {
+      {"default", "/home/someone/out/report.pdf", ""},  // a click on the balloon
+      {"open", "/home/someone/out/report.pdf", ""},
+      {"open-folder", "", "/home/someone/out/report.pdf"},
+      {"something-else", "", ""},
+  };
+  for (const Case& c : cases) {
+    QString opened, shown;
+    DesktopActions actions;
+    actions.openFile = [&](const QString& file) { opened = file; };
+    actions.showInFolder = [&](const QString& file) { shown = file; };
+    ProgressTray tray(nullptr, nullptr, actions);
+    // Before a balloon there is no file to act on.
+    emit tray.Icon().BalloonClick(c.action);
+    EXPECT_TRUE(opened.isEmpty() && shown.isEmpty()) << c.action;
+    tray.ShowBalloonTip("/home/someone/out/report.pdf", 2);
+    emit tray.Icon().BalloonClick(c.action);
+    EXPECT_EQ(opened, c.opened) << c.action;
+    EXPECT_EQ(shown, c.shown) << c.action;
+    EXPECT_TRUE(tray.BalloonClosed()) << c.action;  // the job's wait ends
+  }
+}
+
+TEST_F(ProgressTrayTest, PageCountsAreWrittenTheLocalesWay) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  ProgressTray tray(nullptr, nullptr);
+  tray.ShowBalloonTip("/tmp/x.pdf", 1234);
+  EXPECT_EQ(tray.Icon().BalloonTitle(), "PDF Document Created (1.234 pages)");
+  QLocale::setDefault(before);
 }
 
 }  // namespace

@@ -17,8 +17,13 @@
 
 namespace nimbra::test {
 
-DialogUser::DialogUser(const std::string& folder) {
+DialogUser::DialogUser(const std::string& folder, const std::string& language) {
   Application();
+  // The language file follows the locale (settings/localisation.h); English is the C locale.
+  env_.Unset("LANGUAGE");
+  env_.Unset("LC_MESSAGES");
+  env_.Unset("LANG");
+  env_.Set("LC_ALL", language == "en" ? "C.UTF-8" : language + ".UTF-8");
   env_.Set("XDG_CONFIG_HOME", folder + "/config");
   env_.Set("HOME", folder + "/home");
   env_.Set("NIMBRA_APP_FOLDER", folder + "/app");

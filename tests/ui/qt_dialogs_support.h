@@ -11,11 +11,12 @@
 namespace nimbra::test {
 
 // A person of the test's own: configuration, home, application folder, registry and temporary
-// folder below `folder`, a fresh log and folder cache, and the build's language file (with the
-// quick-help texts). Everything is put back when it ends.
+// folder below `folder`, a fresh log and folder cache, and the build's language file of
+// `language` (with the quick-help texts), the locale of the run saying so. Everything is put
+// back when it ends.
 class DialogUser {
  public:
-  explicit DialogUser(const std::string& folder);
+  explicit DialogUser(const std::string& folder, const std::string& language = "en");
   ~DialogUser();
 
  private:
