@@ -363,6 +363,9 @@ TEST(Conversion, UnwritableDestinationFailsAfterItsRetries) {
   Sandbox sandbox;
   RunOptions options;
   const std::string locked = sandbox.out + "/locked";
+  // The job's user reads the spool file; the checkout's test data may be out of their reach.
+  const std::string spool = sandbox.out + "/two_pages.ps";
+  std::filesystem::copy_file(Fixture("two_pages.ps"), spool);
   if (geteuid() == 0) {
     // Root writes anywhere: the job runs as an unprivileged user who owns everything of the
     // sandbox except the destination folder.
@@ -378,7 +381,7 @@ TEST(Conversion, UnwritableDestinationFailsAfterItsRetries) {
   Settings settings = FollowUpPrograms(sandbox);
   settings.emplace_back("output", locked + "/doc.pdf");
   settings.emplace_back("debug", "yes");  // keep the run's log to count the attempts
-  ProgramResult r = Convert(sandbox, Fixture("two_pages.ps"), "locked", settings, options);
+  ProgramResult r = Convert(sandbox, spool, "locked", settings, options);
   EXPECT_EQ(r.exitCode, 0) << r.stdErr;
   EXPECT_FALSE(test::Exists(locked + "/doc.pdf"));
   const std::string status = Status(sandbox);

@@ -22,6 +22,7 @@
 #include "settings/localisation.h"
 #include "settings/log.h"
 #include "settings/settings_file_names.h"
+#include "tests/support/installed_gui.h"
 
 extern char** environ;
 
@@ -161,7 +162,16 @@ ProgramResult RunGuiProgram(const std::vector<std::string>& args, const Sandbox&
     withOptions.environment["LSAN_OPTIONS"] =
         std::string(lsan && *lsan ? std::string(lsan) + ":" : "") + "print_suppressions=0";
   }
-  return RunProgramAndWait(GuiProgram(), args, sandbox.root, withOptions);
+  std::string program = GuiProgram();
+  if (options.user) {
+    // The other user may not be able to enter the build folder; the sandbox's application
+    // folder, as an installation would hold it, is theirs to reach.
+    if (!test_support::InstallGui(sandbox.app)) {
+      throw std::runtime_error("cannot lay out gui in " + sandbox.app);
+    }
+    program = sandbox.app + "/gui";
+  }
+  return RunProgramAndWait(program, args, sandbox.root, withOptions);
 }
 
 std::string CommandOutput(const std::string& commandLine) {

@@ -136,12 +136,6 @@ TestUser::~TestUser() {
   }
 }
 
-bool InstallGui(const std::string& appFolder) {
-  const std::string ui = std::string(NIMBRA_BINARY_DIR) + "/gui/ui/";
-  ::mkdir(appFolder.c_str(), 0755);
-  return Shell("cp '" + ui + "gui' '" + ui + "nimbra-desktop.so' '" + appFolder + "'") == 0;
-}
-
 void WriteRecordingGui(const std::string& appFolder, const std::string& recordFolder,
                        int sleepSeconds) {
   ::mkdir(appFolder.c_str(), 0755);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "monitor/user_account.h"
+#include "tests/support/installed_gui.h"
 
 namespace nimbra::test {
 
@@ -80,9 +81,7 @@ bool IsRoot();
 // its program path (prog), `id -u` (uid), its environment (env), its working folder (cwd), a
 // copy of the spool file named by ps="..." (ps.copy) with its owner uid (ps.owner), and last
 // the file "done". With sleepSeconds > 0 it first writes its pid (pid) and sleeps.
-// Makes `appFolder` (mode 0755) an application folder as the installation lays it out: this
-// build's gui and, beside it, its desktop module. False when that cannot be done.
-bool InstallGui(const std::string& appFolder);
+using test_support::InstallGui;
 
 void WriteRecordingGui(const std::string& appFolder, const std::string& recordFolder,
                        int sleepSeconds = 0);
