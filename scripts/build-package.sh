@@ -19,8 +19,9 @@ mkdir -p "$src"
 (cd "$top" && tar -cf - --exclude=./.git --exclude='./build*' --exclude='./obj-*' \
    --exclude=./debian/.debhelper --exclude='./debian/tmp' --exclude='./debian/files' \
    --exclude='./debian/*.substvars' --exclude='./debian/*.debhelper*' \
-   --exclude='./debian/nimbra-creator' --exclude='./debian/libnimbra-objects*' \
-   --exclude='./debian/python3-nimbra-creator' .) | (cd "$src" && tar -xf -)
+   --exclude=./debian/nimbra-creator --exclude=./debian/libnimbra-objects1 \
+   --exclude=./debian/libnimbra-objects-dev --exclude=./debian/python3-nimbra-creator \
+   --exclude='./debian/*-dbgsym' .) | (cd "$src" && tar -xf -)
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 rm -f "$out"/*_"$version"_*.deb "$out"/*_"$version"_*.changes "$out"/*_"$version"_*.buildinfo
 (cd "$src" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc) ${DEB_BUILD_OPTIONS:-}" \

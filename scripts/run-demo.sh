@@ -22,7 +22,7 @@ if ! command -v dpkg-checkbuilddeps >/dev/null 2>&1 ||
   apt-get install -y -qq --no-install-recommends build-essential dpkg-dev
   apt-get build-dep -y -qq "$top/"
 fi
-deb=$("$top/scripts/build-package.sh" "$top/build/package" | tail -n 1)
+deb=$("$top/scripts/build-package.sh" "$top/build/package")
 apt-get install -y -q --no-install-recommends "$deb"
 
 # The package creates the queue when CUPS runs; on a machine where CUPS did not start with its

@@ -124,7 +124,7 @@ print_as_user() {
 step "building the packages"
 start=$(date +%s)
 debs="$work/debs"
-main_deb=$("$top/scripts/build-package.sh" "$debs" | tail -n 1)
+main_deb=$("$top/scripts/build-package.sh" "$debs")
 echo "built in $(($(date +%s) - start)) s: $(cd "$debs" && ls ./*.deb | tr '\n' ' ')"
 [ -f "$main_deb" ] || fail "no package $main_deb"
 
