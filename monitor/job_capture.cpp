@@ -1,5 +1,7 @@
 #include "monitor/job_capture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,12 +15,22 @@
 #include "monitor/monitor_log.h"
 #include "monitor/port_list.h"
 #include "monitor/spooler.h"
+#include "monitor/user_account.h"
 #include "monitor/work_area.h"
 #include "platform/error.h"
 #include "platform/system_info.h"
+#include "settings/machine_limits.h"
 
 namespace nimbra {
 namespace {
+
+// gui's run log of a job and the line its error handler writes there.
+constexpr const char* kRunLogSuffix = "_printer.log";
+constexpr const char* kErrorHandlerMark = "Error handler. ";
+// The line of a PDF that could not be copied to its destination, and the mark of a retry.
+constexpr const char* kCopyFailedMark = "Error copying PDF to destination";
+constexpr const char* kCopyRetryMark = "Possible file lock.";
+constexpr std::size_t kMaxRunLogBytes = 1 << 20;
 
 constexpr std::size_t kJobInfoNameLimit = 99;
 
@@ -155,6 +167,7 @@ bool MyStartDocPort(PortHandle handle, const char* printerName, uint32_t jobId, 
   port->flags |= kPortCapturing;
   port->jobId = jobId;
   port->writeFailed = false;
+  port->conversionFailure.clear();
   return true;
 }
 
@@ -202,6 +215,41 @@ bool EndDocPort(PortHandle handle) {
   return true;
 }
 
+std::string TakeConversionFailure(const std::string& runLog) {
+  std::string text;
+  {
+    ImpersonationScope as;
+    if (!as.Active()) return {};
+    const int fd = ::open(runLog.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+      char buffer[65536];
+      ssize_t got;
+      while (text.size() < kMaxRunLogBytes && (got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+    ::close(fd);
+  }
+  std::string cause;
+  if (const std::size_t at = text.rfind(kErrorHandlerMark); at != std::string::npos) {
+    const std::size_t start = at + std::string_view(kErrorHandlerMark).size();
+    cause = text.substr(start, text.find_first_of("\r\n", start) - start);
+  } else if (const std::size_t copy = text.rfind(kCopyFailedMark); copy != std::string::npos) {
+    // gui reports a PDF it could not copy to its destination as a message, not as an error;
+    // only its last word on the copy counts (earlier lines of the same kind were retries).
+    const std::size_t end = text.find_first_of("\r\n", copy);
+    const std::string line = text.substr(copy, end == std::string::npos ? end : end - copy);
+    if (line.find(kCopyRetryMark) == std::string::npos) cause = line;
+  }
+  if (cause.empty()) return {};
+  // The cause is now the job's; the log of the failed run is not kept for ever.
+  ImpersonationScope as;
+  if (as.Active()) ::unlink(runLog.c_str());
+  return cause;
+}
+
 bool HandOffToGui(PortEntry& port) {
   const char* category = "MakePDF";
   const JobTexts& job = CurrentJobTexts();
@@ -219,7 +267,17 @@ bool HandOffToGui(PortEntry& port) {
     std::string parameters =
         BuildJobParameters(spoolFile, job.sessionId, job.documentName, job.printerName);
     DebugLog(category, "GUI parameters", parameters.c_str());
-    started = RunGUI(parameters, 0);
+    // A remote user's job shows no dialog and has nobody to tell of a failure: it is waited for,
+    // so that a job whose PDF was not delivered does not end as done.
+    const bool remote = ClientRemoteDelivery().has_value();
+    const long jobSeconds = ReadMachineLimits().jobSeconds;
+    started = RunGUI(parameters, remote ? jobSeconds * 1000 : 0, /*conversion=*/true);
+    if (remote) {
+      port.conversionFailure =
+          started ? TakeConversionFailure(*workArea + job.sessionId + kRunLogSuffix)
+                  : "The conversion did not end within " + std::to_string(jobSeconds) +
+                        " seconds (registry value JobSeconds) or could not start.";
+    }
   } else {
     DebugLog(category, "Unable to determine Work Area");
   }

@@ -28,7 +28,15 @@ bool EndDocPort(PortHandle port);
 
 // The monitor's hand-off: builds gui's job parameters and starts gui; true when it started.
 // When it did not start, the spool file is removed (kept in debug mode).
+// A remote user's job is waited for: when its conversion failed, port.conversionFailure says why.
 bool HandOffToGui(PortEntry& port);
+
+// The cause of a failed conversion from gui's run log `runLog`: the text of its error handler's
+// line "Error handler. <cause>", or else its last line "Error copying PDF to destination ..."
+// (a PDF made but not delivered, which gui reports as a message only). Read with the client's
+// file-system identity without following a link; the log is removed when it names a cause.
+// Empty when the run did not fail (or left no log).
+std::string TakeConversionFailure(const std::string& runLog);
 
 // A new session id: a GUID in lower-case hex, 8-4-4-4-12; "x" when none can be made.
 std::string MakeSessionId();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,10 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "monitor/conversion_places.h"
 #include "monitor/job_capture.h"
+#include "monitor/message_box.h"
 #include "monitor/monitor_log.h"
 #include "monitor/user_account.h"
 #include "settings/folders.h"
+#include "settings/machine_limits.h"
 
 namespace nimbra {
 namespace {
@@ -77,6 +81,54 @@ std::vector<char*> CStrings(std::vector<std::string>& texts) {
   ChildFail(errorPipe, errno);
 }
 
+// The root process that holds a conversion's place while gui runs, not waited for by anybody:
+// it keeps nothing of the backend (no standard handle of CUPS's, no other descriptor) but the
+// places and the error pipe, starts gui in a process group of its own, ends that group after
+// `seconds` (while gui is not yet reaped, so the group's id cannot belong to anybody else), and
+// ends itself when gui has ended, which frees the places.
+[[noreturn]] void WatchChild(const char* program, char* const argv[], char* const envp[],
+                             const char* folder, const UserAccount& user,
+                             const std::vector<gid_t>& groups, mode_t fileMask, int errorPipe,
+                             const std::vector<int>& keep, unsigned seconds) {
+  int devNull = ::open("/dev/null", O_RDWR);
+  if (devNull < 0) ChildFail(errorPipe, errno);
+  for (int fd = 0; fd < 3; ++fd) {
+    if (devNull != fd && ::dup2(devNull, fd) < 0) ChildFail(errorPipe, errno);
+  }
+  if (devNull > 2) ::close(devNull);
+  for (int fd = 3; fd < 4096; ++fd) {
+    bool kept = fd == errorPipe;
+    for (int k : keep) kept = kept || fd == k;
+    if (!kept) ::close(fd);
+  }
+  const pid_t gui = ::fork();
+  if (gui < 0) ChildFail(errorPipe, errno);
+  if (gui == 0) {
+    ::setpgid(0, 0);
+    StartChild(program, argv, envp, folder, true, user, groups, fileMask, errorPipe);
+  }
+  ::setpgid(gui, gui);
+  ::close(errorPipe);
+  struct timespec start {
+  }, now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  const struct timespec step = {0, 200 * 1000 * 1000};
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(gui, &status, WNOHANG);
+    if (done == gui || (done < 0 && errno != EINTR)) break;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec >= static_cast<time_t>(seconds)) {
+      ::kill(-gui, SIGKILL);
+      while (::waitpid(gui, &status, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    ::nanosleep(&step, nullptr);
+  }
+  ::_exit(0);
+}
+
 // Waits for the child; waitMs < 0 without limit. False on time-out (the child still runs).
 bool WaitForChild(pid_t pid, long waitMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
@@ -102,7 +154,7 @@ std::string IconParameter(int iconValue) {
   }
 }
 
-bool RunGUI(std::string_view parameters, long waitMs) {
+bool RunGUI(std::string_view parameters, long waitMs, bool conversion) {
   std::optional<std::string> folder = ReadSettingValue(reg::kAppFolder);
   if (!folder) {
     DebugLog("RunGUI", "Unable to read AppFolder setting from the registry");
@@ -114,12 +166,12 @@ bool RunGUI(std::string_view parameters, long waitMs) {
   commandLine.program += kGuiProgramName;
   commandLine.argument = std::string(parameters);
   DebugLog("RunGUI", "Launch GUI");
-  if (RunProcessAsUser(commandLine, waitMs)) return true;
+  if (RunProcessAsUser(commandLine, waitMs, conversion)) return true;
   DebugLog("RunGUI", "Launch of GUI failed", commandLine.Text().c_str());
   return false;
 }
 
-bool RunProcessAsUser(const CommandLine& commandLine, long waitMs) {
+bool RunProcessAsUser(const CommandLine& commandLine, long waitMs, bool conversion) {
   Progress("Start");
   // Everything the child needs is prepared before fork.
   const bool root = ::geteuid() == 0;
@@ -168,6 +220,24 @@ bool RunProcessAsUser(const CommandLine& commandLine, long waitMs) {
   std::vector<char*> envp = CStrings(environment);
   const std::string folder = user.home.empty() ? "/" : user.home;
   const mode_t fileMask = LoginUmask();
+  // A conversion waits for its place before it starts; the place stays held (by this process,
+  // or by the watcher of a gui not waited for) until gui ends.
+  std::optional<ConversionPlaces> places;
+  const MachineLimits limits = ReadMachineLimits();
+  if (conversion && root) {
+    std::string problem;
+    places = TakeConversionPlaces(
+        user.uid, limits.conversionsPerUser, limits.conversions,
+        [](const std::string& notice) {
+          DebugLog(kRunCategory, "Conversion place", notice.c_str());
+          MonitorMessageBox(notice, "Nimbra Creator", MonitorIcon::kInformation);
+        },
+        problem);
+    // Printing goes on without a place rather than not at all; the log says why.
+    if (!places) DebugLog(kRunCategory, "No conversion place", problem.c_str());
+  }
+  const bool watched = places && waitMs == 0;
+  const std::vector<int> keep = places ? places->Descriptors() : std::vector<int>{};
   Progress("3");
 
   int errorPipe[2];
@@ -187,6 +257,10 @@ bool RunProcessAsUser(const CommandLine& commandLine, long waitMs) {
         pid_t grandchild = ::fork();
         if (grandchild < 0) ChildFail(errorPipe[1], errno);
         if (grandchild > 0) ::_exit(0);
+        if (watched) {
+          WatchChild(commandLine.program.c_str(), argv.data(), envp.data(), folder.c_str(), user,
+                     groups, fileMask, errorPipe[1], keep, limits.jobSeconds);
+        }
       } else {
         // Waited for: its own process group, so ending it at the time-out ends what it started.
         ::setpgid(0, 0);

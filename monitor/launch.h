@@ -23,8 +23,11 @@ struct CommandLine {
 
 // Starts gui with `parameters`. wait: 0 do not wait, > 0 wait so many milliseconds (then the
 // program is ended and the call fails), < 0 wait without limit. True when it started (and,
-// with a wait, ended in time).
-bool RunGUI(std::string_view parameters, long waitMs);
+// with a wait, ended in time). A `conversion` (gui for a job) first takes a conversion place
+// (conversion_places.h), waiting while none is free, and holds it until gui ends: not waited
+// for, a root process watches gui, ends it (with all it started) after "JobSeconds", and frees
+// the place then.
+bool RunGUI(std::string_view parameters, long waitMs, bool conversion = false);
 
 // Starts the program as the thread's client user. Run as root for another user: a new session,
 // the user's groups, gid and uid (no way back to root) before exec, the user's environment
@@ -32,7 +35,7 @@ bool RunGUI(std::string_view parameters, long waitMs);
 // the home folder as working folder, standard handles on /dev/null.
 // Not root: the program runs as the process's own user, with the environment built the same
 // way. gui never runs as root for another user.
-bool RunProcessAsUser(const CommandLine& commandLine, long waitMs);
+bool RunProcessAsUser(const CommandLine& commandLine, long waitMs, bool conversion = false);
 
 // Shows `text` through gui: msg="<text>", icon="<error|exclamation|information>".
 bool GUIMessage(std::string_view text, MonitorIcon icon, long waitMs = 0);

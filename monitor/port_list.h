@@ -22,6 +22,9 @@ struct PortEntry {
   std::string printerName;  // printer of the current job
   uint32_t jobId = 0;
   bool writeFailed = false; // a write of the current job failed (the job is held, not deleted)
+  // Why the conversion of a remote user's job (which is waited for) delivered nothing; empty
+  // when it delivered, or for other jobs.
+  std::string conversionFailure;
   PortEntry* next = nullptr;
 };
 

@@ -1,11 +1,20 @@
 #include "monitor/remote_jobs.h"
 
+#include <cups/cups.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "monitor/monitor_log.h"
 #include "platform/error.h"
 #include "platform/private_folder.h"
 #include "platform/text_encoding.h"
+#include "settings/machine_limits.h"
 
 namespace nimbra {
 namespace {
@@ -33,32 +42,14 @@ void AppendEscape(std::string& out, unsigned char byte) {
   out += escape;
 }
 
-std::optional<std::string> SettingOrEmpty(std::string_view name) {
-  std::optional<std::string> value = ReadSettingValue(name);
-  if (value && value->empty()) return std::nullopt;
-  return value;
+void AppendHex(std::string& out, unsigned char byte) {
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02x", byte);
+  out += hex;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-}  // namespace
-
-RemoteJobPolicy ReadRemoteJobPolicy() {
-  RemoteJobPolicy policy;
-  if (auto jobs = SettingOrEmpty(reg::kRemoteJobs)) {
-    std::string lower;
-    for (char c : *jobs) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    policy.hold = lower == "hold";
-  }
-  if (auto account = SettingOrEmpty(reg::kRemoteAccount)) policy.account = *account;
-  if (auto folder = SettingOrEmpty(reg::kRemoteFolder)) {
-    policy.folder = *folder;
-    while (policy.folder.size() > 1 && policy.folder.back() == '/') policy.folder.pop_back();
-  }
-  return policy;
-}
-
-std::string RemoteFolderName(std::string_view remoteUser) {
+// The escaped name (see RemoteFolderName), cut before the unit that would pass `limit` bytes.
+std::string EscapedFolderName(std::string_view remoteUser, std::size_t limit) {
   std::string out;
   for (std::size_t i = 0; i < remoteUser.size();) {
     // Each unit (a kept character or an escape) is added whole, so a cut never splits one.
@@ -86,11 +77,107 @@ std::string RemoteFolderName(std::string_view remoteUser) {
     } else {
       AppendEscape(unit, static_cast<unsigned char>(c));
     }
-    if (out.size() + unit.size() > kMaxFolderNameBytes) break;
+    if (limit != std::string::npos && out.size() + unit.size() > limit) break;
     out += unit;
     i += used;
   }
   return out;
+}
+
+std::optional<std::string> SettingOrEmpty(std::string_view name) {
+  std::optional<std::string> value = ReadSettingValue(name);
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+constexpr int kMaxFolderDepth = 16;
+constexpr unsigned long long kMB = 1ULL << 20;
+
+// The bytes the files below the open folder `fd` take on disk; links are not followed, and
+// folders deeper than kMaxFolderDepth count as full (nothing makes them that deep).
+unsigned long long FolderBytes(int fd, int depth) {
+  if (depth > kMaxFolderDepth) return ~0ULL >> 1;
+  const int listFd = ::dup(fd);
+  DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+  if (!dir) {
+    if (listFd >= 0) ::close(listFd);
+    return 0;
+  }
+  unsigned long long total = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    total += static_cast<unsigned long long>(st.st_blocks) * 512;
+    if (S_ISDIR(st.st_mode)) {
+      const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub >= 0) {
+        total += FolderBytes(sub, depth + 1);
+        ::close(sub);
+      }
+    }
+  }
+  ::closedir(dir);
+  return total;
+}
+
+// Why a remote user's job cannot be delivered for lack of space: the remote folder's file
+// system keeps less than "RemoteFolderFreeMB" free, or the user's folder holds
+// "RemoteUserFolderMB" already. Empty when there is room.
+std::string SpaceProblem(const FolderHandle& base, const FolderHandle& folder,
+                         const RemoteJobPolicy& policy) {
+  const MachineLimits limits = ReadMachineLimits();
+  struct statvfs fs {};
+  if (::fstatvfs(base.Fd(), &fs) == 0) {
+    const unsigned long long free = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+    if (free < limits.remoteFolderFreeMB * kMB) {
+      return "The file system of " + policy.folder + " has " + std::to_string(free / kMB) +
+             " MB free, less than the " + std::to_string(limits.remoteFolderFreeMB) +
+             " MB kept free (registry value RemoteFolderFreeMB).";
+    }
+  }
+  const unsigned long long used = FolderBytes(folder.Fd(), 0);
+  if (used >= limits.remoteUserFolderMB * kMB) {
+    return "The folder " + folder.Path() + " holds " + std::to_string(used / kMB) +
+           " MB, as much as a remote user's folder may hold (" +
+           std::to_string(limits.remoteUserFolderMB) + " MB, registry value RemoteUserFolderMB).";
+  }
+  return {};
+}
+
+}  // namespace
+
+RemoteJobPolicy ReadRemoteJobPolicy() {
+  RemoteJobPolicy policy;
+  if (auto jobs = SettingOrEmpty(reg::kRemoteJobs)) {
+    std::string lower;
+    for (char c : *jobs) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    policy.hold = lower == "hold";
+  }
+  if (auto account = SettingOrEmpty(reg::kRemoteAccount)) policy.account = *account;
+  if (auto folder = SettingOrEmpty(reg::kRemoteFolder)) {
+    policy.folder = *folder;
+    while (policy.folder.size() > 1 && policy.folder.back() == '/') policy.folder.pop_back();
+  }
+  return policy;
+}
+
+std::string RemoteFolderName(std::string_view remoteUser) {
+  std::string whole = EscapedFolderName(remoteUser, std::string::npos);
+  if (whole.size() <= kMaxFolderNameBytes) return whole;
+  // Too long: the part that fits, then "~" (which the escaping never leaves bare, so a cut name
+  // differs from every whole one) and a hash of the whole name, so two long names that start
+  // alike still get folders of their own.
+  unsigned char hash[32];
+  if (cupsHashData("sha2-256", remoteUser.data(), remoteUser.size(), hash, sizeof hash) < 16) {
+    return {};
+  }
+  std::string suffix = "~";
+  for (int i = 0; i < 16; ++i) AppendHex(suffix, hash[i]);
+  return EscapedFolderName(remoteUser, kMaxFolderNameBytes - suffix.size()) + suffix;
 }
 
 bool IsSystemAccount(const UserAccount& account, const std::string& loginDefs) {
@@ -103,20 +190,40 @@ bool IsSystemAccount(const UserAccount& account, const std::string& loginDefs) {
   return account.uid == 0 || account.uid < uidMin || account.uid == kOverflowUid;
 }
 
-JobAccount ChooseJobAccount(std::string_view userName, const RemoteJobPolicy& policy) {
+std::optional<uid_t> AuthenticatedUid(const char* authUid) {
+  if (!authUid || !*authUid || std::strlen(authUid) > 10) return std::nullopt;
+  unsigned long long value = 0;
+  for (const char* p = authUid; *p; ++p) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (value >= static_cast<unsigned long long>(static_cast<uid_t>(-1))) return std::nullopt;
+  return static_cast<uid_t>(value);
+}
+
+JobAccount ChooseJobAccount(std::string_view userName, std::optional<uid_t> authenticatedUid,
+                            const RemoteJobPolicy& policy) {
   JobAccount result;
   const std::optional<UserAccount> own = LookupUserAccount(userName);
-  if (own && !IsSystemAccount(*own)) {
+  const bool usable = own && !IsSystemAccount(*own);
+  if (usable && authenticatedUid && *authenticatedUid == own->uid) {
     result.account = own;
     return result;
   }
   const std::string user = Quoted(userName);
   if (policy.hold) {
-    result.holdReason =
-        own ? "The job's user " + user +
-                  " is a system account, which print jobs do not act for; the "
-                  "job is held."
-            : "The job's user " + user + " has no account on this computer; the job is held.";
+    if (usable) {
+      result.holdReason = "The job's user " + user +
+                          " was not authenticated by CUPS, so the job does not act for that "
+                          "account; the job is held.";
+    } else if (own) {
+      result.holdReason = "The job's user " + user +
+                          " is a system account, which print jobs do not act for; the job is "
+                          "held.";
+    } else {
+      result.holdReason =
+          "The job's user " + user + " has no account on this computer; the job is held.";
+    }
     return result;
   }
   const std::string held = "; the job of " + user + " is held.";
@@ -145,6 +252,10 @@ JobAccount ChooseJobAccount(std::string_view userName, const RemoteJobPolicy& po
     FolderHandle base = OpenTrustedFolder(policy.folder, service->uid);
     FolderHandle folder = OpenOwnedFolderAt(base, folderName, service->uid, service->gid,
                                             kRemoteUserFolderMode, /*create=*/true);
+    if (std::string full = SpaceProblem(base, folder, policy); !full.empty()) {
+      result.holdReason = full + " The job of " + user + " is held.";
+      return result;
+    }
     result.remote = RemoteDelivery{std::string(userName), folder.Path()};
   } catch (const Error& e) {
     result.holdReason = "The folder for jobs of users without an account here is not available: " +

@@ -1,10 +1,12 @@
 #pragma once
 // Whom the backend acts for. A job's user name is only what the client claims (any local user can
-// print with `lp -U root`, any computer on the network with any name), so it selects a local
-// account only by exactly equal name, and never one that print jobs do not act for: root and the
-// system accounts. Every other job (typically one from another computer, whose user has no
-// account here) is either held or delivered by the installation's service account into a folder
-// of its own for that user name, as the registry's settings say:
+// print with `lp -U <someone>`, any computer on the network with any name). It selects a local
+// account only when cupsd authenticated the job's user as exactly that account: cupsd then hands
+// the backend that account's uid as AUTH_UID (from the kernel's peer credentials of a client on
+// its local socket, or a Kerberos login), which no client can put into a job. Root and the
+// system accounts are never acted for. Every other job (unauthenticated, typically one from
+// another computer) is either held or delivered by the installation's service account into a
+// folder of its own for that user name, as the registry's settings say:
 //
 //   "RemoteJobs"    "deliver" (default) or "hold"
 //   "RemoteAccount" the service account, default "nimbra-creator" (never root)
@@ -43,8 +45,10 @@ RemoteJobPolicy ReadRemoteJobPolicy();
 // stay; a blank stays between other characters; a "." stays when it is neither first nor last
 // and does not follow another "."; every other byte becomes "%" and two upper-case hexadecimal
 // digits ("%" itself too, so different names never give the same folder). The result is never
-// "", ".", "..", holds no "/" and no control character, and is cut to 255 bytes (never inside an
-// escape or a character). An empty name gives "".
+// "", ".", "..", holds no "/" and no control character. A result longer than 255 bytes is cut
+// (never inside an escape or a character) to leave room for "~" and 32 hexadecimal digits of
+// the whole name's SHA-256, so long names that start alike still get folders of their own. An
+// empty name gives "".
 std::string RemoteFolderName(std::string_view remoteUser);
 
 // True for accounts that print jobs never act for: root (uid 0), the system accounts (uid below
@@ -61,10 +65,16 @@ struct JobAccount {
   std::string holdReason;
 };
 
+// The uid in the value of AUTH_UID that cupsd gives the backend; nothing when the variable is
+// missing or not a plain decimal number.
+std::optional<uid_t> AuthenticatedUid(const char* authUid);
+
 // Chooses the account for `userName`: its own when it has a local account that is not a system
-// account; else, by the policy, held, or the service account with the user's folder in the
-// remote folder (made when missing, owned by the service account, mode 0750; every folder on
-// the way opened without following links and checked like the work areas). Run as root.
-JobAccount ChooseJobAccount(std::string_view userName, const RemoteJobPolicy& policy);
+// account and `authenticatedUid` is that account's uid; else, by the policy, held, or the service
+// account with the user's folder in the remote folder (made when missing, owned by the service
+// account, mode 0750; every folder on the way opened without following links and checked like the
+// work areas). Run as root.
+JobAccount ChooseJobAccount(std::string_view userName, std::optional<uid_t> authenticatedUid,
+                            const RemoteJobPolicy& policy);
 
 }  // namespace nimbra

@@ -3,12 +3,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -185,11 +187,30 @@ namespace {
 
 // Starts `arguments`, waits up to timeoutSeconds for it, and hands a child still running then to
 // `stillRunning` (which reaps it, now or later). `shown` names the command in the error.
+// Sets one cap on the running process `pid`; 0 leaves it as it is.
+bool SetLimit(pid_t pid, int resource, unsigned long long value) {
+  if (value == 0) return true;
+  struct rlimit limit {};
+  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(value);
+  return ::prlimit(pid, static_cast<__rlimit_resource>(resource), &limit, nullptr) == 0;
+}
+
 RunResult StartAndWait(const std::vector<std::string>& arguments, const SpawnOptions& options,
                        int timeoutSeconds, const std::string& shown, const char* source,
-                       void (*stillRunning)(pid_t)) {
+                       void (*stillRunning)(pid_t), const ProcessLimits& limits = {}) {
   pid_t pid = arguments.empty() ? -EINVAL : Spawn(arguments, options);
   if (pid <= 0) throw Error(err::kGeneral, "Error launching the command [" + shown + "]", source);
+  // posix_spawn returns once the program is exec'd, before it has done any work worth naming;
+  // a program that cannot be capped does not run at all.
+  if (!SetLimit(pid, RLIMIT_AS, limits.memoryBytes) ||
+      !SetLimit(pid, RLIMIT_FSIZE, limits.fileBytes)) {
+    const int e = errno;
+    EndProcessGroup(pid);
+    throw Error(err::kGeneral,
+                "Error launching the command [" + shown + "]: its limits cannot be set (" +
+                    std::strerror(e) + ")",
+                source);
+  }
   RunResult result;
   result.pid = pid;
   std::optional<int> exitCode = WaitFor(pid, timeoutSeconds);
@@ -206,13 +227,13 @@ RunResult StartAndWait(const std::vector<std::string>& arguments, const SpawnOpt
 
 RunResult RunProgramLimited(const std::vector<std::string>& arguments,
                             const std::vector<std::string>& environment, int timeoutSeconds,
-                            std::string_view workingFolder) {
+                            std::string_view workingFolder, const ProcessLimits& limits) {
   SpawnOptions options;
   options.workingFolder = std::string(workingFolder);
   options.ownProcessGroup = true;
   options.environment = environment;
   return StartAndWait(arguments, options, timeoutSeconds, arguments.empty() ? "" : arguments[0],
-                      "RunProgramLimited", EndProcessGroup);
+                      "RunProgramLimited", EndProcessGroup, limits);
 }
 
 RunResult RunCommand(std::string_view commandLine, int timeoutSeconds,

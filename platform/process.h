@@ -30,9 +30,17 @@ RunResult RunCommand(std::string_view commandLine, int timeoutSeconds,
 // timeoutSeconds (0: at once) is ended together with everything in its process group (SIGTERM,
 // then SIGKILL after a short grace) and reaped: nothing of it is left; the result then has
 // stillRunning set. Cannot start: error 1000 "Error launching the command [<program>]".
+// `limits` caps the program's address space and the size of any file it writes (0: no cap); a
+// write past the file cap ends it with SIGXFSZ (exit code 128 + 25). The caps are set on the
+// program as soon as it has started, before it has read anything; when they cannot be set the
+// program is ended and the start fails.
+struct ProcessLimits {
+  unsigned long long memoryBytes = 0;
+  unsigned long long fileBytes = 0;
+};
 RunResult RunProgramLimited(const std::vector<std::string>& arguments,
                             const std::vector<std::string>& environment, int timeoutSeconds,
-                            std::string_view workingFolder);
+                            std::string_view workingFolder, const ProcessLimits& limits = {});
 
 // One word for /bin/sh whatever the text holds: blanks, quotation marks, "$" and "`" are taken
 // literally inside single quotes; a single quote itself is written as '\''.

@@ -95,6 +95,40 @@ void ReplaceFile(const std::string& path, const std::string& text, const char* o
   }
 }
 
+// Opens the writers' lock file. Anybody who can open a file can flock it, so the lock file is
+// the writer's own with no access for anyone else: one that is not (a file of another user, one
+// readable by others, as earlier versions made it, a link, a FIFO) is replaced by a new one, and
+// whoever still holds the old one's lock holds nothing that matters.
+int OpenLockFile(const std::string& lockPath, const char* operation) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) == 0 && st.st_nlink == 1) {
+      return fd;
+    }
+    const int openErrno = errno;
+    if (fd >= 0) ::close(fd);
+    if (fd < 0 && openErrno != ENOENT && openErrno != ELOOP && openErrno != ENXIO &&
+        openErrno != EACCES && openErrno != EPERM) {
+      throw SystemError(openErrno, lockPath, operation);
+    }
+    // Only the entry found wrong goes (another writer may have put a good one there meanwhile).
+    struct stat now {};
+    if (fd < 0 ? openErrno != ENOENT
+               : ::lstat(lockPath.c_str(), &now) == 0 && now.st_ino == st.st_ino &&
+                     now.st_dev == st.st_dev) {
+      if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) {
+        throw SystemError(errno, lockPath, operation);
+      }
+    }
+    fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) throw SystemError(errno, lockPath, operation);
+  }
+  throw SystemError(EEXIST, lockPath, operation);
+}
+
 // Runs `change` on the current document under the writers' lock and saves the result when it
 // changed. The lock is on a separate file because the registry file itself is replaced.
 void Modify(const char* operation, const std::function<bool(RegistryDocument&)>& change) {
@@ -102,8 +136,7 @@ void Modify(const char* operation, const std::function<bool(RegistryDocument&)>&
   std::string folder = FolderOf(path);
   if (!folder.empty() && !FolderExists(folder)) MkDirRecurse(folder);
   const std::string lockPath = path + ".lock";
-  int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock < 0) throw SystemError(errno, lockPath, operation);
+  int lock = OpenLockFile(lockPath, operation);
   try {
     while (::flock(lock, LOCK_EX) != 0) {
       if (errno != EINTR) throw SystemError(errno, lockPath, operation);

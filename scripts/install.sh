@@ -15,10 +15,14 @@
 #     mode (root, 0700), makes the service account nimbra-creator (home
 #     /var/lib/nimbra-creator) and the remote users' folder (RemoteFolder, default
 #     /var/lib/nimbra-creator/remote); `setup add-queue` creates the queue Nimbra_Creator
-#     (tvpdf29:/TVPDF29) when no queue prints to the port yet;
+#     (tvpdf29:/TVPDF29) when no queue prints to the port yet, with the policy of
+#     `queue-policy local` (scripts/queue-policy.sh): printing on it needs authentication, which
+#     local users pass without a prompt, so a job acts for a local account only when CUPS
+#     authenticated it;
 #   - CUPS is started first when it is not running;
-#   - with --shared, the queue is shared and CUPS shares its printers with the local network
-#     (cupsctl --share-printers), announced by DNS-SD when avahi-daemon runs.
+#   - with --shared, a second queue Nimbra_Creator_Shared, open to every client and shared, and
+#     CUPS shares its printers with the local network (cupsctl --share-printers), announced by
+#     DNS-SD when avahi-daemon runs. Its jobs are remote users' jobs.
 #
 #   install.sh [--shared] [build-folder]
 set -eu
@@ -72,8 +76,14 @@ fi
 "$app/setup" add-queue
 if [ "$shared" = yes ]; then
   # Clients on the local network find the queue (DNS-SD, IPP Everywhere) and print to
-  # ipp://<this computer>:631/printers/Nimbra_Creator.
-  lpadmin -p Nimbra_Creator -o printer-is-shared=true
+  # ipp://<this computer>:631/printers/Nimbra_Creator_Shared.
+  ppd=$(mktemp /tmp/nimbra-creator-ppd-XXXXXX)
+  trap 'rm -f "$ppd"' EXIT
+  "$app/queue-ppd" "$(cache_value NIMBRA_PPD_DIR)/nimbra-creator.ppd" "$ppd"
+  lpadmin -p Nimbra_Creator_Shared -v tvpdf29:/TVPDF29 -P "$ppd" -D "Nimbra Creator (network)" -E 2>/dev/null
+  cupsenable Nimbra_Creator_Shared
+  cupsaccept Nimbra_Creator_Shared
+  "$app/queue-policy" network Nimbra_Creator_Shared
   cupsctl --share-printers
   if ! pgrep -x avahi-daemon >/dev/null 2>&1; then
     echo "Shared. Clients are told of it by DNS-SD only while avahi-daemon runs (scripts/install-deps.sh --shared installs it)."
@@ -81,4 +91,5 @@ if [ "$shared" = yes ]; then
 fi
 
 echo "Installed into $app (registry: $registry and installed.reg beside it)."
+[ "$shared" = no ] || echo "Shared with the network as Nimbra_Creator_Shared."
 echo "Menu entry: $datadir/applications/nimbra-creator-options.desktop."

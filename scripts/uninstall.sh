@@ -1,6 +1,6 @@
 #!/bin/sh
 # Removes what install.sh installed (build folder default build/release): the CUPS queues on
-# the monitor's port and the settings library's class registration (the application folder's
+# the monitor's port (Nimbra_Creator, and Nimbra_Creator_Shared when shared) and the settings library's class registration (the application folder's
 # `setup`), every installed file, the installation's registry file installed.reg, the spool
 # folder with the users' work areas and the service account nimbra-creator with its home. The
 # administrator's registry file stays (it holds an administrator's values), and so do documents

@@ -159,8 +159,25 @@ void WriteAll(int fd, std::string_view bytes, const std::string& path) {
 
 // Writes `bytes` as the new content of `path` without a moment in which the file is torn:
 // readers see the old or the new file, and concurrent writers leave one of their files whole.
-void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
+// A folder that holds files with passwords: mode 0700 when it belongs to the caller (or the
+// caller is root, who writes a service account's files). Opened without following a link, so a
+// link planted in its place is never changed; a folder of another user is left as it is.
+void MakeFolderPrivate(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (st.st_uid == ::geteuid() || ::geteuid() == 0) &&
+      (st.st_mode & 077) != 0) {
+    ::fchmod(fd, st.st_mode & 07700);
+  }
+  ::close(fd);
+}
+
+constexpr mode_t kPrivateFileMode = 0600;
+
+void ReplaceFileAtomically(const std::string& path, std::string_view bytes, bool privateFile) {
   const std::string target = SaveTarget(path);
+  if (privateFile) MakeFolderPrivate(FolderPart(target));
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
   if (existed && S_ISDIR(old.st_mode)) throw FolderInsteadOfFile("Unable to write", path);
@@ -178,6 +195,8 @@ void ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
       }
       ::fchmod(fd, old.st_mode & 07777);
     }
+    // Before the first byte: the content is never readable by others, not even for a moment.
+    if (privateFile) ::fchmod(fd, kPrivateFileMode);
     WriteAll(fd, bytes, path);
     if (::fsync(fd) != 0) throw FileError(errno, "Unable to write", path);
     int closeResult = ::close(fd);
@@ -228,10 +247,14 @@ bool IniFile::Load(const std::string& fileName) {
   return false;
 }
 
-bool IniFile::Save(const std::string& fileName) {
+bool IniFile::Save(const std::string& fileName) { return SaveFile(fileName, false); }
+
+bool IniFile::SavePrivate(const std::string& fileName) { return SaveFile(fileName, true); }
+
+bool IniFile::SaveFile(const std::string& fileName, bool privateFile) {
   ClearError();
   try {
-    ReplaceFileAtomically(fileName, IniDict2String(*data_));
+    ReplaceFileAtomically(fileName, IniDict2String(*data_), privateFile);
     return true;
   } catch (const Error& e) {
     SetError(e.Number(), e.Description());

@@ -34,6 +34,10 @@ class IniFile {
   bool Load(const std::string& fileName);
   // Writes IniDict2String(data()) as the whole new content of the file.
   bool Save(const std::string& fileName);
+  // Save for a file that may hold passwords (settings and one-shot files): the new file gets mode
+  // 0600 whatever the old one had, and the folder holding it is made 0700 when it is the
+  // caller's (root: any), so files and folders made before are tightened at their first save.
+  bool SavePrivate(const std::string& fileName);
   // Clears the error and makes data() a new empty dictionary.
   void Reset();
 
@@ -46,6 +50,7 @@ class IniFile {
  private:
   void ClearError();
   void SetError(long number, std::string message);
+  bool SaveFile(const std::string& fileName, bool privateFile);
 
   DictionaryPtr data_;
   long lastError_ = 0;

@@ -192,7 +192,7 @@ bool WriteConfig(std::string_view fileName, const Dictionary& settings) {
     IniFile ini;
     ini.set_data(SettingsDocument(settings));
     const std::string file(fileName);
-    if (!ini.Save(file)) {
+    if (!ini.SavePrivate(file)) {
       throw Error(err::kSettingsWrite, "Error writing settings file '" + file + "'. Error " +
                                            std::to_string(ini.LastError()) + ": " +
                                            ini.LastErrorMessage());
@@ -244,7 +244,7 @@ bool IniSetUserSetting(std::string_view file, std::string_view section, std::str
   }
   // IniFile::Save replaces the file in one step, so two programs saving at once leave one
   // complete file (the last save wins), never a mixture.
-  return ini.Save(path);
+  return ini.SavePrivate(path);
 }
 
 std::string UserSettingsFile(std::string_view printerName) {

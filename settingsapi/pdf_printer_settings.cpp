@@ -108,7 +108,7 @@ void PDFPrinterSettings::WriteSettings(bool isRunOnce) {
   document->Set(kSection, settings_);
   IniFile ini;
   ini.set_data(document);
-  if (!ini.Save(file)) {
+  if (!ini.SavePrivate(file)) {
     throw Error(err::kGeneral,
                 "Error writing settings file '" + file + "'. Error " +
                     std::to_string(ini.LastError()) + ": " + ini.LastErrorMessage(),

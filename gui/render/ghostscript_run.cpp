@@ -1,8 +1,10 @@
 // Running Ghostscript on one parameter file with a time limit.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "platform/process.h"
 #include "settings/localisation.h"
 #include "settings/log.h"
+#include "settings/machine_limits.h"
 
 namespace nimbra {
 namespace {
@@ -24,6 +27,8 @@ constexpr char kTooOldText[] =
     "is required. Please install a newer version.";
 constexpr char kTimedOutText[] = "Ghostscript timed out";
 constexpr char kFailedText[] = "An error occured while running Ghostscript";
+// What a run ended by SIGXFSZ exits with (128 + the signal, as the shell reports it).
+constexpr int kEndedByFileSizeLimit = 128 + SIGXFSZ;
 
 // Ghostscript's temporary folder for one run: "<parameter file>.tmp", beside the parameter
 // file in the job's private folder, made new for the run and removed with everything in it
@@ -59,7 +64,13 @@ class RunScratchFolder {
 
 void RunGhostscript(const Dictionary& jobSettings, const std::string& parameterFile,
                     const std::string& captureFile) {
-  const long timeout = GhostscriptTimeout(jobSettings);
+  // The machine's limits bound what one job may cost, whatever its own settings ask for.
+  const MachineLimits machine = ReadMachineLimits();
+  const long asked = GhostscriptTimeout(jobSettings);
+  const long timeout = std::min(asked, static_cast<long>(machine.ghostscriptSeconds));
+  ProcessLimits limits;
+  limits.memoryBytes = static_cast<unsigned long long>(machine.ghostscriptMemoryMB) << 20;
+  limits.fileBytes = static_cast<unsigned long long>(machine.ghostscriptOutputMB) << 20;
   const GhostscriptInstallation gs = FindGhostscript();
   if (gs.path.empty()) throw Error(err::kNoGhostscript, Localize(kNoGhostscriptText), kOperation);
   if (!GhostscriptVersionSupported(gs.major, gs.minor)) {
@@ -73,9 +84,16 @@ void RunGhostscript(const Dictionary& jobSettings, const std::string& parameterF
   {
     RunScratchFolder scratch(parameterFile);
     result = RunProgramLimited({gs.path, "@" + parameterFile}, {"TMPDIR=" + scratch.Path()},
-                               waitSeconds, FolderOf(gs.path));
+                               waitSeconds, FolderOf(gs.path), limits);
   }
   if (result.stillRunning) throw Error(err::kGhostscriptTimeout, kTimedOutText, kOperation);
+  if (result.exitCode == kEndedByFileSizeLimit) {
+    throw Error(err::kGhostscriptFailed,
+                std::string(kFailedText) + "\n\nThe document is larger than the " +
+                    std::to_string(machine.ghostscriptOutputMB) +
+                    " MB one run may write (registry value GhostscriptOutputMB).",
+                kOperation);
+  }
   if (result.exitCode != 0) {
     const std::string output = FileExists(captureFile) ? ReadTextFile(captureFile) : std::string();
     // A log that cannot be written must not hide Ghostscript's own error.

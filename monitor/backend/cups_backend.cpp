@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "monitor/backend/held_jobs.h"
 #include "monitor/job_capture.h"
 #include "monitor/monitor.h"
 #include "monitor/port_list.h"
@@ -19,6 +20,7 @@
 #include "monitor/spooler.h"
 #include "monitor/user_account.h"
 #include "monitor/work_area.h"
+#include "settings/machine_limits.h"
 
 namespace nimbra {
 namespace {
@@ -127,10 +129,22 @@ int RunJob(MonitorEx* monitor, int argc, char* argv[]) {
   // an account here; not run as root, it works as the backend's own user.
   std::optional<ClientScope> client;
   std::string workAreaOwner = userName;
+  const MachineLimits limits = ReadMachineLimits();
+  // Only under a scheduler (which names itself in CUPS_SERVER): a backend run by hand must not
+  // reach the machine's CUPS.
+  if (::geteuid() == 0 && std::getenv("CUPS_SERVER") && !printer.empty()) {
+    if (int n = ExpireHeldRemoteJobs(printer, limits.heldRemoteJobHours, limits.maxHeldRemoteJobs);
+        n > 0) {
+      Message("INFO", std::to_string(n) + " expired held job(s) of remote users cancelled.");
+    }
+  }
   if (::geteuid() == 0) {
-    JobAccount chosen = ChooseJobAccount(userName, ReadRemoteJobPolicy());
+    // cupsd sets AUTH_UID only for a user it authenticated (peer credentials of its local
+    // socket, Kerberos); a name without it is only a claim.
+    JobAccount chosen = ChooseJobAccount(userName, AuthenticatedUid(std::getenv("AUTH_UID")),
+                                         ReadRemoteJobPolicy());
     if (!chosen.account) {
-      Message("ERROR", chosen.holdReason);
+      Message("ERROR", chosen.holdReason + " " + HeldRemoteJobMark(limits.heldRemoteJobHours));
       table.pfnClosePort(port);
       SetSpooler(nullptr);
       return CUPS_BACKEND_HOLD;
@@ -189,8 +203,15 @@ int RunJob(MonitorEx* monitor, int argc, char* argv[]) {
   }
 
   table.pfnEndDocPort(port);
+  const std::string failure = static_cast<PortEntry*>(port)->conversionFailure;
   table.pfnClosePort(port);
   SetSpooler(nullptr);
+  if (!failure.empty()) {
+    // The remote user's PDF was not delivered: the job stays in the queue with the cause.
+    Message("ERROR", "The PDF of \"" + userName + "\" was not delivered: " + failure +
+                         " The job is held. " + HeldRemoteJobMark(limits.heldRemoteJobHours));
+    return CUPS_BACKEND_HOLD;
+  }
   if (spooler.Held() && !spooler.Deleted()) {
     Message("ERROR", "The print data could not all be written; the job is held.");
     return CUPS_BACKEND_HOLD;

@@ -142,7 +142,10 @@ class DesktopEndToEndTest : public ::testing::Test {
                         "dbus-daemon --session --nofork --address=unix:path=" + runtime_ + "/bus"));
     ASSERT_TRUE(WaitUntil([&] { return Exists(runtime_ + "/bus"); }, 20));
     notifications_ = u.home + "/notifications.txt";
-    service_.emplace(AsUser(u, session_, Q(kService) + " " + Q(notifications_) + " 1000"));
+    // Run from a copy: the user may not be able to enter the build folder.
+    const std::string service = scratch_ / "app/notification_service";
+    ASSERT_EQ(Shell("install -m 0755 " + Q(kService) + " " + Q(service)), 0);
+    service_.emplace(AsUser(u, session_, Q(service) + " " + Q(notifications_) + " 1000"));
     ASSERT_TRUE(WaitUntil([&] { return service_->Running(); }, 2));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the name is taken
 

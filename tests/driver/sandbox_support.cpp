@@ -134,6 +134,9 @@ ProgramResult RunProgramAndWait(const std::string& program, const std::vector<st
           setuid(options.user->first) != 0) {
         _exit(126);
       }
+      // The test's own working folder lies in the build folder, which the other user may not
+      // be able to enter; the programs the run starts inherit the working folder.
+      if (chdir(scratchFolder.c_str()) != 0) _exit(126);
     }
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);

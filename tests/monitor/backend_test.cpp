@@ -38,10 +38,11 @@ class BackendTest : public ::testing::Test {
   BackendRun Backend(const std::string& arguments, const std::string& input = "",
               const std::string& uri = "tvpdf29:/TVPDF29") {
     WriteAll(scratch_ / "in", input);
-    const std::string command = "cd / && env DEVICE_URI='" + uri +
+    const std::string auth = authUid_.empty() ? "" : "AUTH_UID=" + authUid_ + " ";
+    const std::string command = "cd / && env " + auth + "DEVICE_URI='" + uri +
                                 "' PRINTER=Nimbra_Creator '" + kBackend + "' " + arguments +
-                                " < '" + scratch_ / "in" + "' > '" + scratch_ / "out" +
-                                "' 2> '" + scratch_ / "err" + "'";
+                                " < '" + scratch_ / "in" + "' > '" + scratch_ / "out" + "' 2> '" +
+                                scratch_ / "err" + "'";
     BackendRun run;
     run.exitCode = Shell(command);
     run.out = ReadAll(scratch_ / "out");
@@ -51,6 +52,8 @@ class BackendTest : public ::testing::Test {
 
   ScratchFolder scratch_;
   TestRegistry registry_{scratch_};
+  // The uid cupsd authenticated the job's user as (AUTH_UID), "" for none.
+  std::string authUid_;
 };
 
 TEST_F(BackendTest, WithoutArgumentsListsThePortsAsDevices) {
@@ -76,6 +79,8 @@ class BackendJobTest : public BackendTest {
     if (!IsRoot()) GTEST_SKIP() << "the backend acts for the job's user only as root";
     if (!user_.Ok()) GTEST_SKIP() << "useradd is not available";
     BackendTest::SetUp();
+    // As cupsd runs it for a local user it authenticated.
+    authUid_ = std::to_string(user_.Account().uid);
   }
   TestUser user_{"bk"};
 };
@@ -130,10 +135,11 @@ TEST_F(BackendJobTest, CancelledJobLeavesNoSpoolFileAndHandsNothingOn) {
   const std::string fifo = scratch_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // The backend reads its job from a pipe that the test keeps open, as CUPS's filters do.
-  Shell("sh -c 'cd / && env DEVICE_URI=tvpdf29:/TVPDF29 PRINTER=Nimbra_Creator \"" + kBackend +
-        "\" 9 " + user_.Account().name + " doc 1 \"\" < \"" + fifo + "\" 2> \"" +
-        scratch_ / "err" + "\" & echo $! > \"" + scratch_ / "pid" + "\"; wait $!; echo $? > \"" +
-        scratch_ / "rc" + "\"' &");
+  Shell("sh -c 'cd / && env AUTH_UID=" + authUid_ +
+        " DEVICE_URI=tvpdf29:/TVPDF29 PRINTER=Nimbra_Creator \"" + kBackend + "\" 9 " +
+        user_.Account().name + " doc 1 \"\" < \"" + fifo + "\" 2> \"" + scratch_ / "err" +
+        "\" & echo $! > \"" + scratch_ / "pid" + "\"; wait $!; echo $? > \"" + scratch_ / "rc" +
+        "\"' &");
   int writer = ::open(fifo.c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
   ASSERT_EQ(::write(writer, "%!PS\n", 5), 5);

@@ -5,9 +5,14 @@
 # backend runs as root).
 #
 #   private_cupsd.sh start DIR BACKEND REGISTRY [COPY-BACKEND]
-#                                      starts cupsd; prints CUPS_SERVER's value. With
-#                                      NIMBRA_CUPS_PORT set it also listens on 127.0.0.1 at that
-#                                      port and shares its queues (a print server on loopback)
+#                                      starts cupsd; prints CUPS_SERVER's value. Its queues get
+#                                      the policy the installation gives the local queue
+#                                      (scripts/queue-policy.sh local: printing needs
+#                                      authentication, which local users pass through the
+#                                      socket's peer credentials). With NIMBRA_CUPS_PORT set it
+#                                      also listens on 127.0.0.1 at that port and its queues get
+#                                      the shared queue's policy (open, shared): a print server
+#                                      on loopback
 #   private_cupsd.sh client DIR        starts a cupsd with the system's backends (ipp) and no
 #                                      Nimbra Creator parts: a client of such a print server
 #   private_cupsd.sh queue DIR NAME URI [PPD]
@@ -90,6 +95,7 @@ SystemGroup root
 FileDevice No
 ${registry:+SetEnv NIMBRA_REGISTRY $registry}
 ${NIMBRA_SPOOL_FOLDER:+SetEnv NIMBRA_SPOOL_FOLDER $NIMBRA_SPOOL_FOLDER}
+${NIMBRA_EVENT_FOLDER:+SetEnv NIMBRA_EVENT_FOLDER $NIMBRA_EVENT_FOLDER}
 CONF
   cat > "$dir/etc/cupsd.conf" <<CONF
 LogLevel info
@@ -97,7 +103,7 @@ Listen $sock
 ${NIMBRA_CUPS_PORT:+Listen 127.0.0.1:$NIMBRA_CUPS_PORT}
 ${NIMBRA_CUPS_PORT:+DefaultShared Yes}
 Browsing No
-DefaultAuthType None
+DefaultAuthType Basic
 WebInterface No
 MaxJobs 0
 MaxJobsPerPrinter 0
@@ -115,6 +121,16 @@ JobRetryInterval 1
   </Limit>
 </Policy>
 CONF
+  # CUPS's stock policy for queues whose users must authenticate (scripts/queue-policy.sh).
+  sed -n '/^<Policy authenticated>/,/^<\/Policy>/p' /usr/share/cups/cupsd.conf.default \
+    >> "$dir/etc/cupsd.conf"
+  if [ "$cmd" = client ]; then
+    echo none > "$dir/queue-policy"
+  elif [ -n "${NIMBRA_CUPS_PORT:-}" ]; then
+    echo network > "$dir/queue-policy"
+  else
+    echo local > "$dir/queue-policy"
+  fi
   : > "$dir/etc/printers.conf"
   run_cupsd
   ;;
@@ -132,6 +148,10 @@ queue)
       "$top/scripts/queue-ppd.sh" "$top/data/cups/nimbra-creator.ppd" "$ppd" A4
     fi
     CUPS_SERVER=$sock /usr/sbin/lpadmin -p "$name" -v "$uri" -P "$ppd" -E
+  fi
+  policy=$(cat "$dir/queue-policy" 2>/dev/null || echo none)
+  if [ "$policy" != none ]; then
+    CUPS_SERVER=$sock "$top/scripts/queue-policy.sh" "$policy" "$name" >/dev/null
   fi
   CUPS_SERVER=$sock /usr/sbin/cupsaccept "$name" 2>/dev/null || true
   CUPS_SERVER=$sock /usr/sbin/cupsenable "$name"

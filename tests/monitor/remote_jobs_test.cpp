@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -68,20 +69,45 @@ TEST(RemoteFolderNameTest, KeepsPlainNamesAndEscapesEverythingThatCouldLeaveTheF
   }
 }
 
+// A name that does not fit is cut (never inside an escape or a character) and ends in "~" and a
+// hash of the whole name; one that fits exactly is kept as it is.
 TEST(RemoteFolderNameTest, LongNamesAreCutWithinAFileNameNeverInsideAnEscapeOrCharacter) {
   struct Case {
     std::string unit;
     std::string encoded;
   };
   const Case cases[] = {{"a", "a"}, {"/", "%2F"}, {"\xC3\xAB", "\xC3\xAB"}};
+  const std::regex hashed("~[0-9a-f]{32}$");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.unit);
     std::string name = "a";
     while (name.size() < 800) name += c.unit;
-    std::string expected = "a";
-    while (expected.size() + c.encoded.size() <= 255) expected += c.encoded;
-    EXPECT_EQ(RemoteFolderName(name), expected);
+    std::string kept = "a";
+    while (kept.size() + c.encoded.size() <= 255 - 33) kept += c.encoded;
+    const std::string folder = RemoteFolderName(name);
+    EXPECT_LE(folder.size(), 255u);
+    EXPECT_EQ(folder.substr(0, folder.size() - 33), kept);
+    EXPECT_TRUE(std::regex_search(folder, hashed)) << folder;
   }
+  const std::string exact(255, 'x');
+  EXPECT_EQ(RemoteFolderName(exact), exact);
+  EXPECT_TRUE(std::regex_search(RemoteFolderName(exact + "x"), hashed));
+}
+
+// Two long names that differ only beyond the cut, or only in a character the escaping widens,
+// get folders of their own; the same name always gets the same folder.
+TEST(RemoteFolderNameTest, LongNamesThatStartAlikeGetFoldersOfTheirOwn) {
+  const std::string stem(300, 'n');
+  const std::string names[] = {stem + "1", stem + "2", stem, std::string(254, 'n') + "/",
+                               std::string(254, 'n') + "%"};
+  std::set<std::string> folders;
+  for (const std::string& name : names) {
+    const std::string folder = RemoteFolderName(name);
+    EXPECT_EQ(folder, RemoteFolderName(name));
+    EXPECT_LE(folder.size(), 255u);
+    folders.insert(folder);
+  }
+  EXPECT_EQ(folders.size(), std::size(names));
 }
 
 TEST(SystemAccountTest, RootSystemAccountsAndNobodyAreNeverActedFor) {
@@ -135,8 +161,9 @@ class RemoteJobBackendTest : public ::testing::Test {
     int exitCode;
     std::string err;
   };
-  // One job of `user` through the backend program, as CUPS runs it.
-  Run Job(const std::string& user) {
+  // One job of `user` through the backend program, as CUPS runs it; `authUid` is the AUTH_UID
+  // cupsd gives the backend for a user it authenticated ("" for none).
+  Run Job(const std::string& user, const std::string& authUid = "") {
     // The stand-in of another account cannot overwrite what the last one recorded.
     for (const auto& entry : std::filesystem::directory_iterator(scratch_ / "record")) {
       std::filesystem::remove(entry.path());
@@ -144,9 +171,11 @@ class RemoteJobBackendTest : public ::testing::Test {
     WriteAll(scratch_ / "name", user);
     WriteAll(scratch_ / "in", "%!PS\nshowpage\n");
     Run run;
-    run.exitCode = Shell("cd / && env DEVICE_URI=tvpdf29:/TVPDF29 PRINTER=Nimbra_Creator '" +
-                         kBackend + "' 5 \"$(cat '" + scratch_ / "name" + "')\" doc 1 '' < '" +
-                         scratch_ / "in" + "' 2> '" + scratch_ / "err" + "'");
+    const std::string auth = authUid.empty() ? "" : "AUTH_UID='" + authUid + "' ";
+    run.exitCode =
+        Shell("cd / && env " + auth + "DEVICE_URI=tvpdf29:/TVPDF29 PRINTER=Nimbra_Creator '" +
+              kBackend + "' 5 \"$(cat '" + scratch_ / "name" + "')\" doc 1 '' < '" +
+              scratch_ / "in" + "' 2> '" + scratch_ / "err" + "'");
     run.err = ReadAll(scratch_ / "err");
     return run;
   }
@@ -199,13 +228,46 @@ TEST_F(RemoteJobBackendTest, JobsOfUsersWithoutAUsableAccountRunAsTheServiceAcco
               std::string::npos)
         << run.err;
   }
-  // A user with an account of their own is served as before.
-  Run own = Job(user_.Account().name);
+  // Authenticated as that account by cupsd, a user with an account of their own is served as
+  // that user.
+  Run own = Job(user_.Account().name, std::to_string(user_.Account().uid));
   EXPECT_EQ(own.exitCode, 0) << own.err;
   ASSERT_TRUE(GuiStarted());
   EXPECT_EQ(Recorded("uid"), std::to_string(user_.Account().uid) + "\n");
   EXPECT_EQ(RecordedEnv("NIMBRA_REMOTE_USER"), "(unset)");
   EXPECT_EQ(RemoteEntries().count(user_.Account().name), 0u);
+}
+
+// A local account's name acts for that account only with cupsd's proof that it authenticated
+// exactly that account (AUTH_UID); a bare claim, another user's proof or a malformed value makes
+// the job a remote user's job, delivered by the service account into the remote folder.
+TEST_F(RemoteJobBackendTest, LocalNameActsForItsAccountOnlyWhenCupsAuthenticatedIt) {
+  const UserAccount& user = user_.Account();
+  struct Case {
+    std::string label;
+    std::string authUid;
+    bool own;
+  };
+  const Case cases[] = {
+      {"authenticated as that account", std::to_string(user.uid), true},
+      {"only claimed", "", false},
+      {"authenticated as another account", std::to_string(Service().uid), false},
+      {"authenticated as root", "0", false},
+      {"not a number", std::to_string(user.uid) + "x", false},
+      {"signed", "+" + std::to_string(user.uid), false},
+      {"past the range of ids", "99999999999999999999", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Run run = Job(user.name, c.authUid);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(GuiStarted()) << run.err;
+    EXPECT_EQ(Recorded("uid"), std::to_string(c.own ? user.uid : Service().uid) + "\n");
+    EXPECT_EQ(RecordedEnv("NIMBRA_REMOTE_USER"), c.own ? "(unset)" : user.name);
+    EXPECT_EQ(RecordedEnv("HOME"), c.own ? user.home : Service().home);
+  }
+  // The jobs without proof went to the folder of that name in the remote folder.
+  EXPECT_EQ(RemoteEntries(), (std::set<std::string>{user.name}));
 }
 
 TEST_F(RemoteJobBackendTest, HostileNamesGetAFolderInsideTheRemoteFolderAndNothingElse) {
@@ -240,6 +302,13 @@ TEST_F(RemoteJobBackendTest, HoldSettingHoldsThemWithTheCause) {
                           "do not act for; the job is held."),
             std::string::npos)
       << root.err;
+  Run claimed = Job(user_.Account().name);
+  EXPECT_EQ(claimed.exitCode, 3);
+  EXPECT_NE(claimed.err.find("ERROR: The job's user \"" + user_.Account().name +
+                             "\" was not authenticated by CUPS, so the job does not act for that "
+                             "account; the job is held."),
+            std::string::npos)
+      << claimed.err;
   EXPECT_FALSE(Exists(scratch_ / "record/done"));
   EXPECT_TRUE(RemoteEntries().empty());
 }

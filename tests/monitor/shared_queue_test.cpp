@@ -2,7 +2,8 @@
 // the print server with the shared Nimbra_Creator (the project's backend and printer
 // description, the real gui) and a client whose queue points at the server's IPP address. Jobs of
 // users without an account on the server are delivered by the service account into their own
-// folder; a user known on both gets the PDF in their own folder as on the server itself.
+// folder. The shared queue is open to every client, so nothing proves a name there: a job that
+// claims a local user's name is delivered like any other remote user's.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -124,18 +125,25 @@ TEST_F(SharedQueueTest, UnknownUsersJobLandsInTheirFolderAsTheServiceAccount) {
       << server_->ErrorLog();
 }
 
-TEST_F(SharedQueueTest, UserKnownOnBothGetsThePdfInTheirOwnFolder) {
+// Nothing proves the name a network client sends: a job that claims a local user's name is a
+// remote user's job like any other, and reaches nothing of that user's (documents, one-shot
+// settings, programs).
+TEST_F(SharedQueueTest, LocalUsersNameFromTheNetworkIsARemoteUsersJob) {
   TestUser user("net-k");
   ASSERT_TRUE(user.Ok());
-  WriteUserSettings(user.Account().home, user.Account().uid, user.Account().gid);
-  const int job =
-      client_->PrintOn("Remote", user.Account().name, "Own report", scratch_ / "some.pdf");
+  const UserAccount& v = user.Account();
+  WriteUserSettings(v.home, v.uid, v.gid);
+  const std::string once = v.home + "/.config/Varnell inc./PDF Printer/runonce@Nimbra_Creator.ini";
+  WriteAll(once, "[PDF Printer]\r\noutput=" + v.home + "/out/once.pdf\r\n");
+  const int job = client_->PrintOn("Remote", v.name, "Own report", scratch_ / "some.pdf");
   ASSERT_GT(job, 0) << client_->ErrorLog();
-  const std::string pdf = user.Account().home + "/out/Own report.pdf";
+  const std::string pdf = RemotePdf(v.name, "Own report");
   ExpectDelivered(pdf, "Remote", job);
-  EXPECT_EQ(OwnerOf(pdf), user.Account().uid);
+  EXPECT_EQ(OwnerOf(pdf), Service().uid);
   EXPECT_EQ(PdfPages(pdf), 3);
-  EXPECT_TRUE(Entries(remote_).empty());
+  EXPECT_TRUE(Entries(v.home + "/out").empty());
+  EXPECT_TRUE(Exists(once));
+  EXPECT_FALSE(Exists(registry_.WorkArea(v.uid)));
 }
 
 TEST_F(SharedQueueTest, TenJobsOfThreeRemoteUsersAtOnceAllLand) {

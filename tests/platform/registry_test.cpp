@@ -1,6 +1,9 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,9 +13,10 @@
 #include <thread>
 
 #include "platform/error.h"
-#include "tests/support/file_bytes.h"
-#include "tests/support/scratch_folder.h"
 #include "tests/support/env_guard.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/other_user.h"
+#include "tests/support/scratch_folder.h"
 
 namespace nimbra {
 namespace {
@@ -267,6 +271,66 @@ TEST_F(RegistryTest, KeepsTheFilesModeAndLeavesNoTemporaryFiles) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
+// Anybody who can open the writers' lock file can flock it. A lock file others could open (as
+// earlier versions made it: 0644) held by another user does not stall the writer: the writer
+// replaces it by its own, which nobody else can open.
+TEST_F(RegistryTest, AnotherUserHoldingTheLockDoesNotStallTheWriter) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+  Write(kSample);
+  ::chmod(dir_.Path().c_str(), 0755);
+  ::chmod((dir_ / "etc").c_str(), 0755);
+  const std::string lock = File() + ".lock";
+  WriteFileBytes(lock, "");
+  ::chmod(lock.c_str(), 0644);
+  const auto [uid, gid] = test_support::NobodyIds();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    if (::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(1);
+    const int fd = ::open(lock.c_str(), O_RDONLY);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+    if (::write(ready[1], "x", 1) != 1) ::_exit(3);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other user could not take the old lock";
+  ::close(ready[0]);
+
+  // The writer runs in a process of its own, so a stalled one can be ended and reported.
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    try {
+      RegistryWriteValue(kSettingsKey, "AfterLock", "written");
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = -1;
+  for (int i = 0; i < 200 && ::waitpid(writer, &status, WNOHANG) == 0; ++i) ::usleep(50000);
+  const bool stalled = ::waitpid(writer, &status, WNOHANG) == 0;
+  if (stalled) {
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, &status, 0);
+  }
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ASSERT_FALSE(stalled) << "the writer waited for the other user's lock";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(RegistryRead(std::string(kSettingsKey) + "\\AfterLock"), "written");
+  struct stat st {};
+  ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(
+      test_support::RunUnprivileged([&] { return ::open(lock.c_str(), O_RDONLY) < 0 ? 0 : 1; }), 0);
 }
 
 TEST_F(RegistryTest, FailedWriteIsAnErrorAndChangesNothing) {

@@ -1,6 +1,7 @@
 // Running Ghostscript: success, and each way a run can fail (1005, 1012, 1007, 1008).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "gui/postscript/postscript_header.h"
@@ -9,7 +10,9 @@
 #include "gui/render/pdf_parameters.h"
 #include "platform/dictionary.h"
 #include "platform/error.h"
+#include "platform/registry.h"
 #include "render_world_support.h"
+#include "settings/folders.h"
 
 namespace nimbra {
 namespace {
@@ -143,6 +146,58 @@ TEST_F(RunGhostscriptTest, SlowRunGives1008AfterTheTimeLimit) {
   settings_.Set("ghostscripttimeout", "0");  // no wait at all
   EXPECT_EQ(RunExpectingError(world_.Path("p.gs"), world_.Path("p.out")).Number(),
             err::kGhostscriptTimeout);
+}
+
+// The machine's limits bound what one document may cost, whatever the job's settings say: a
+// document that writes too much or asks for too much memory fails the run (each document runs
+// fine without the limit), and a job's longer time-out is cut to the machine's.
+TEST_F(RunGhostscriptTest, MachineLimitsBoundWhatOneRunMayCost) {
+  struct Case {
+    std::string label;
+    std::string limit;
+    std::string value;
+    std::string document;
+    std::string message;
+  };
+  // 1500 x 1500 bytes of noise kept uncompressible (about 2 MB in the PDF).
+  const std::string noise =
+      "%!PS\n<< /AutoFilterGrayImages false /GrayImageFilter /FlateEncode >> setdistillerparams\n"
+      "/row 1500 string def 72 72 translate 400 400 scale\n"
+      "1500 1500 8 [1500 0 0 1500 0 0] { 0 1 1499 { row exch rand 255 and put } for row } image\n"
+      "showpage\n";
+  // 400 MB in forty strings (one string cannot be that long).
+  const std::string greedy =
+      "%!PS\n/a [ 1 1 40 { pop 10000000 string } for ] def a 39 get 0 1 put showpage\n";
+  const Case cases[] = {
+      {"output", "GhostscriptOutputMB", "1", noise, "larger than the 1 MB one run may write"},
+      {"memory", "GhostscriptMemoryMB", "256", greedy,
+       "An error occured while running Ghostscript"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string document = world_.Path(c.label + ".ps");
+    test_support::WriteFileBytes(document, c.document);
+    const std::string params = world_.Path(c.label + "_params.gs");
+    const std::string capture = world_.Path(c.label + "_params.out");
+    WritePdfParameters(params, world_.Path(c.label + ".pdf"), settings_, false, capture,
+                       {document});
+    RegistryWriteValue(kSettingsRegistryKey, c.limit, c.value);
+    const Error e = RunExpectingError(params, capture);
+    EXPECT_EQ(e.Number(), err::kGhostscriptFailed);
+    EXPECT_NE(e.Description().find(c.message), std::string::npos) << e.Description();
+    RegistryDeleteValue(kSettingsRegistryKey, c.limit);
+    EXPECT_NO_THROW(RunGhostscript(settings_, params, capture));
+  }
+
+  const std::string folder = world_.MakeFakeGhostscript(
+      "slow", "if [ \"$1\" = --version ]; then echo 10.00.0; exit 0; fi\nexec sleep 5");
+  world_.SetGhostscriptFolder(folder);
+  RegistryWriteValue(kSettingsRegistryKey, "GhostscriptSeconds", "1");
+  settings_.Set("ghostscripttimeout", "600");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunExpectingError(world_.Path("p.gs"), world_.Path("p.out")).Number(),
+            err::kGhostscriptTimeout);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 }
 
 // A hostile document under -dSAFER: it may use its own scratch folder, and nothing else of the

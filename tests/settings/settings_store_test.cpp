@@ -2,11 +2,14 @@
 // legacy conversions, writing back, the user state file and the migration of old file names.
 #include "settings/settings_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "settings/settings_file_names.h"
 #include "settings/settings_keys.h"
 #include "settings_test_env_support.h"
+#include "tests/support/other_user.h"
 
 namespace nimbra {
 namespace {
@@ -452,6 +456,51 @@ TEST_F(SettingsStoreTest, UserSettingsRoundTrip) {
   EXPECT_EQ(IniGetUserSetting(file, "loose", "k", ""), "v");
 
   EXPECT_FALSE(IniSetUserSetting(env_.Root() + "/no-such-folder/user.ini", "User", "k", "v"));
+}
+
+// Settings files may hold passwords (userpassword, ownerpassword) and the one-shot file tells
+// when the next job comes: whatever writes them leaves the file 0600 and its folder 0700, also
+// when both were made more open before (earlier versions made them 0644 in a 0755 folder).
+TEST_F(SettingsStoreTest, WrittenSettingsFilesAreReadableByTheirUserOnly) {
+  struct Case {
+    std::string label;
+    bool existed;
+    std::function<bool(const std::string&)> write;
+  };
+  Dictionary settings;
+  settings.Set("userpassword", "secret");
+  const Case cases[] = {
+      {"settings, new", false, [&](const std::string& f) { return WriteConfig(f, settings); }},
+      {"settings, made open before", true,
+       [&](const std::string& f) { return WriteConfig(f, settings); }},
+      {"user state, made open before", true,
+       [&](const std::string& f) { return IniSetUserSetting(f, "User", "lastfilename", "x"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string folder = env_.Root() + "/private-" + std::to_string(&c - cases);
+    const std::string file = folder + "/settings@Nimbra_Creator.ini";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ::chmod(folder.c_str(), 0755);
+    if (c.existed) {
+      env_.Write(file, "[PDF Printer]\r\n  userpassword=old\r\n");
+      ::chmod(file.c_str(), 0644);
+    }
+    ASSERT_TRUE(c.write(file));
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // Even in folders others may enter, another user cannot read the file.
+    ::chmod(env_.Root().c_str(), 0755);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(test_support::RunUnprivileged([&] {
+                const int fd = ::open(file.c_str(), O_RDONLY);
+                return fd < 0 && errno == EACCES ? 0 : 1;
+              }),
+              0);
+  }
 }
 
 TEST_F(SettingsStoreTest, UnreadableUserStateFileRaises1002) {
