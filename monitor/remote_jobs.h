@@ -10,7 +10,8 @@
 //
 //   "RemoteJobs"    "deliver" (default) or "hold"
 //   "RemoteAccount" the service account, default "nimbra-creator" (never root)
-//   "RemoteFolder"  the folder of the remote users' folders, default "/srv/nimbra-creator"
+//   "RemoteFolder"  the folder of the remote users' folders, default
+//                   "/var/lib/nimbra-creator/remote" (set by the build, NIMBRA_DEFAULT_REMOTE_FOLDER)
 #include <sys/types.h>
 
 #include <optional>
@@ -27,8 +28,8 @@ inline constexpr std::string_view kRemoteAccount = "RemoteAccount";
 inline constexpr std::string_view kRemoteFolder = "RemoteFolder";
 }  // namespace reg
 
-inline constexpr std::string_view kDefaultRemoteAccount = "nimbra-creator";
-inline constexpr std::string_view kDefaultRemoteFolder = "/srv/nimbra-creator";
+inline constexpr std::string_view kDefaultRemoteAccount = NIMBRA_DEFAULT_REMOTE_ACCOUNT;
+inline constexpr std::string_view kDefaultRemoteFolder = NIMBRA_DEFAULT_REMOTE_FOLDER;
 
 struct RemoteJobPolicy {
   bool hold = false;

@@ -13,21 +13,37 @@
 #include "platform/files.h"
 #include "platform/registry_document.h"
 
-#ifndef NIMBRA_DEFAULT_REGISTRY
-#define NIMBRA_DEFAULT_REGISTRY "/etc/nimbra-creator/registry.reg"
+#ifndef NIMBRA_INSTALLED_REGISTRY
+#define NIMBRA_INSTALLED_REGISTRY "/etc/nimbra-creator/installed.reg"
+#endif
+#ifndef NIMBRA_ADMIN_REGISTRY
+#define NIMBRA_ADMIN_REGISTRY "/etc/nimbra-creator/registry.reg"
 #endif
 
 namespace nimbra {
 namespace {
 
 // The document of the file; a missing file is an empty registry.
-std::optional<RegistryDocument> Load(const std::string& path) {
+std::optional<RegistryDocument> LoadFile(const std::string& path) {
   try {
     return RegistryDocument::Parse(ReadTextFile(path));
   } catch (const Error& e) {
     if (e.Number() == err::kFileNotFound) return RegistryDocument();
     return std::nullopt;
   }
+}
+
+// The registry as readers see it: the installation's file with the administrator's over it.
+// When either file cannot be read, nothing is read (no value is reported from half a registry).
+std::optional<RegistryDocument> Load() {
+  auto doc = LoadFile(RegistryFilePath());
+  if (!doc) return std::nullopt;
+  if (auto adminPath = RegistryAdminFilePath()) {
+    auto admin = LoadFile(*adminPath);
+    if (!admin) return std::nullopt;
+    doc->Overlay(*admin);
+  }
+  return doc;
 }
 
 std::string CheckedKey(std::string_view keyPath, const char* operation) {
@@ -143,7 +159,14 @@ void Modify(const char* operation, const std::function<bool(RegistryDocument&)>&
 
 std::string RegistryFilePath() {
   if (const char* env = std::getenv("NIMBRA_REGISTRY"); env && *env) return env;
-  return NIMBRA_DEFAULT_REGISTRY;
+  return NIMBRA_INSTALLED_REGISTRY;
+}
+
+std::optional<std::string> RegistryAdminFilePath() {
+  if (const char* env = std::getenv("NIMBRA_REGISTRY_ADMIN"); env && *env) return env;
+  // A registry named by NIMBRA_REGISTRY (a test's, a second installation's) stands alone.
+  if (const char* env = std::getenv("NIMBRA_REGISTRY"); env && *env) return std::nullopt;
+  return NIMBRA_ADMIN_REGISTRY;
 }
 
 std::optional<std::string> RegistryRead(std::string_view fullValuePath, bool use64BitView) {
@@ -156,7 +179,7 @@ std::optional<std::string> RegistryRead(std::string_view fullValuePath, bool use
   if (last > first) keyPath.append(fullValuePath.substr(first, last - first));
   auto key = CanonicalRegistryKey(keyPath);
   if (!key || CanonicalRegistryKey(root) == std::nullopt) return std::nullopt;
-  auto doc = Load(RegistryFilePath());
+  auto doc = Load();
   if (!doc) return std::nullopt;
   return doc->Read(*key, fullValuePath.substr(last + 1));
 }
@@ -179,14 +202,14 @@ void RegistryDeleteKey(std::string_view keyPath) {
 std::vector<std::pair<std::string, std::string>> RegistryEnumValues(std::string_view keyPath) {
   auto key = CanonicalRegistryKey(keyPath);
   if (!key) return {};
-  auto doc = Load(RegistryFilePath());
+  auto doc = Load();
   return doc ? doc->Values(*key) : std::vector<std::pair<std::string, std::string>>{};
 }
 
 std::vector<std::string> RegistryEnumKeys(std::string_view keyPath) {
   auto key = CanonicalRegistryKey(keyPath);
   if (!key) return {};
-  auto doc = Load(RegistryFilePath());
+  auto doc = Load();
   return doc ? doc->SubKeys(*key) : std::vector<std::string>{};
 }
 

@@ -1,7 +1,18 @@
 #pragma once
-// The registry: one text file of keys and string values, shared by every program of the
-// installation. Path: the environment variable NIMBRA_REGISTRY, else the installation's default.
-// Format (UTF-8):
+// The registry: keys and string values in text files, shared by every program of the
+// installation. It is read as one from two files:
+//   - the installation's file (RegistryFilePath): what programs write, such as the application
+//     folder, the ports and the classes a component library registers. Path: the environment
+//     variable NIMBRA_REGISTRY, else the installation's default (<sysconfdir>/nimbra-creator/
+//     installed.reg).
+//   - the administrator's file (RegistryAdminFilePath), which no program writes: its values
+//     stand over the installation's, so a package manager can keep an administrator's changes
+//     while the installation rewrites its own file. Path: NIMBRA_REGISTRY_ADMIN, else, when
+//     NIMBRA_REGISTRY names the installation's file, none; else the installation's default
+//     (<sysconfdir>/nimbra-creator/registry.reg).
+// Writers change only the installation's file: a value the administrator set stays in force
+// whatever they write or delete.
+// Format of both (UTF-8):
 //   [HKEY_LOCAL_MACHINE\SOFTWARE\Varnell inc.\PDF Printer\Settings]
 //   "AppFolder"="/usr/lib/nimbra-creator"
 //   @="default value of the key"
@@ -18,8 +29,10 @@
 
 namespace nimbra {
 
-// The registry file in use.
+// The installation's file: the one writers change.
 std::string RegistryFilePath();
+// The administrator's file read over it; nullopt when there is none in use.
+std::optional<std::string> RegistryAdminFilePath();
 
 // Reads a value by full path "<root>\<key path>\<value name>" (an empty value name, i.e. a
 // trailing "\", is the key's default value). Roots: HKEY_CLASSES_ROOT/HKCR,

@@ -319,4 +319,16 @@ std::vector<std::string> RegistryDocument::SubKeys(std::string_view key) const {
   return names;
 }
 
+void RegistryDocument::Overlay(const RegistryDocument& top) {
+  for (const Section& section : top.sections_) {
+    if (section.compareKey.empty()) continue;  // a key under an unknown root is not read
+    const std::string key = *CanonicalRegistryKey(section.header);
+    // A key with no values still exists for the enumerations.
+    if (!FindSection(key)) sections_.push_back({key, Lower(key), {}, true});
+    for (const Line& line : section.lines) {
+      if (line.isValue) Write(key, line.name, line.value);
+    }
+  }
+}
+
 }  // namespace nimbra

@@ -28,6 +28,9 @@ class RegistryDocument {
   bool DeleteKey(std::string_view key);
   std::vector<std::pair<std::string, std::string>> Values(std::string_view key) const;
   std::vector<std::string> SubKeys(std::string_view key) const;
+  // Lays `top`'s values over this document's: a value in both takes `top`'s text, a value or
+  // key only in `top` is added. Lines of `top` that are not values are not taken.
+  void Overlay(const RegistryDocument& top);
 
  private:
   struct Line {

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs every Debian 12 package needed to build, run and test Nimbra Creator. With --shared,
+# Installs every Debian 12 package needed to build, run and test Nimbra Creator, and to build and
+# check its Debian packages (debian/control names the same build dependencies). With --shared,
 # also avahi-daemon, which announces a shared queue to the network (DNS-SD).
 set -eu
 export DEBIAN_FRONTEND=noninteractive
@@ -16,6 +17,7 @@ PACKAGES="
   xdg-utils xdg-user-dirs desktop-file-utils
   passwd procps coreutils util-linux locales
   python3
+  dpkg-dev debhelper dh-python lintian man-db adduser
 "
 if [ "${1:-}" = --shared ]; then PACKAGES="$PACKAGES avahi-daemon"; fi
 missing=""

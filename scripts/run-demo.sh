@@ -1,36 +1,51 @@
 #!/bin/sh
-# Installs the packages, builds, installs Nimbra Creator with its CUPS queue
-# (scripts/install.sh), prints tests/data/testpage.ps through CUPS as any application would, and
-# shows where the PDF landed. The job is steered by a one-shot settings file, which the job
-# consumes, so the persistent settings of the person running it stay as they are; the PDF and
-# the status file go to build/demo/out (run as root or a system account: to that user's folder
-# below /srv/nimbra-creator, where the service account delivers such jobs).
+# The first run on a fresh Debian 12, as root: installs what building the Debian packages needs
+# (the build dependencies of debian/control), builds them (scripts/build-package.sh, only what
+# the packages hold: no test programs), installs the package nimbra-creator with apt (the
+# packages it depends on come with it), makes sure CUPS runs and the queue Nimbra_Creator exists,
+# prints tests/data/testpage.ps through the queue as any application would, and shows where the
+# PDF landed. The job is steered by a one-shot settings file, which the job consumes, so the
+# persistent settings stay as they are. Print jobs never act for root or a system account: such
+# a job is delivered by the service account nimbra-creator into that user's folder below
+# /var/lib/nimbra-creator/remote.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-deps.sh"
-"$top/scripts/build.sh" "$top/build/release"
-"$top/scripts/install.sh" "$top/build/release"
+export DEBIAN_FRONTEND=noninteractive
+if [ "$(id -u)" -ne 0 ]; then
+  echo "run-demo.sh installs packages: run it as root." >&2
+  exit 1
+fi
 
-demo="$top/build/demo"
-rm -rf "$demo"
-mkdir -p "$demo/out"
+if ! command -v dpkg-checkbuilddeps >/dev/null 2>&1 ||
+   ! (cd "$top" && dpkg-checkbuilddeps >/dev/null 2>&1); then
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends build-essential dpkg-dev
+  apt-get build-dep -y -qq "$top/"
+fi
+deb=$("$top/scripts/build-package.sh" "$top/build/package")
+apt-get install -y -q --no-install-recommends "$deb"
+
+# The package creates the queue when CUPS runs; on a machine where CUPS did not start with its
+# installation, start it and create the queue now.
+if ! LC_ALL=C lpstat -r 2>/dev/null | grep -q "scheduler is running"; then
+  service cups start >/dev/null 2>&1 || /usr/sbin/cupsd
+  i=0
+  until LC_ALL=C lpstat -r 2>/dev/null | grep -q "scheduler is running"; do
+    i=$((i + 1))
+    if [ $i -gt 100 ]; then echo "CUPS did not start." >&2; exit 1; fi
+    sleep 0.1
+  done
+fi
+/usr/lib/nimbra-creator/setup add-queue
 
 printer=Nimbra_Creator
 user=$(id -un)
-# gui runs as the printing user with an environment built for that user, so its settings are
-# below that user's home. Print jobs never act for root or a system account: their jobs are
-# delivered by the service account (RemoteAccount, default nimbra-creator) into their folder
-# below RemoteFolder (default /srv/nimbra-creator), with that account's settings.
-status="$demo/out/status.txt"
-pdf="$demo/out/testpage.pdf"
-if [ "$(id -u)" -lt 1000 ]; then
-  account=nimbra-creator
-  remote=/srv/nimbra-creator/$user
-  pdf="$remote/testpage.pdf"
-  status="$remote/status.txt"
-else
-  account=$user
-fi
+# Root's job is delivered by the service account (RemoteAccount, default nimbra-creator) into
+# root's folder below RemoteFolder, with that account's settings in its home.
+account=nimbra-creator
+remote=/var/lib/nimbra-creator/remote/$user
+pdf="$remote/testpage.pdf"
+status="$remote/status.txt"
 home=$(getent passwd "$account" | cut -d: -f6)
 settings="$home/.config/Varnell inc./PDF Printer"
 mkdir -p "$settings"

@@ -1,10 +1,10 @@
 #!/bin/sh
-# Removes what install.sh installed (build folder default build/release): the settings
-# library's registry entries (its unregistration entry point), the CUPS queues Nimbra_Creator and
-# Nimbra_Creator_Shared,
-# every installed file, the spool folder with the users' work areas and the service account
-# nimbra-creator with its home. The registry file itself stays: it may hold an administrator's
-# values; so do the documents delivered into /srv/nimbra-creator. Sharing CUPS's printers
+# Removes what install.sh installed (build folder default build/release): the CUPS queues on
+# the monitor's port (Nimbra_Creator, and Nimbra_Creator_Shared when shared) and the settings library's class registration (the application folder's
+# `setup`), every installed file, the installation's registry file installed.reg, the spool
+# folder with the users' work areas and the service account nimbra-creator with its home. The
+# administrator's registry file stays (it holds an administrator's values), and so do documents
+# delivered for users without an account here (RemoteFolder). Sharing CUPS's printers
 # (cupsctl --share-printers) is CUPS's own setting and stays. Run as root.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,33 +20,34 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 app=$(cache_value NIMBRA_APP_FOLDER)
-prefix=$(cache_value CMAKE_INSTALL_PREFIX)
+installed=$(cache_value NIMBRA_INSTALLED_REGISTRY)
+admin=$(cache_value NIMBRA_ADMIN_REGISTRY)
 
-if [ -x "$app/register-component" ] && [ -f "$app/libtvCfg.so" ]; then
-  "$app/register-component" -u "$app/libtvCfg.so"
+if [ -x "$app/setup" ]; then
+  "$app/setup" remove-queues
+  "$app/setup" unregister
 fi
-lpadmin -x Nimbra_Creator 2>/dev/null || true
-lpadmin -x Nimbra_Creator_Shared 2>/dev/null || true
-# The list install.sh kept; the registry file is on no list, so it stays.
+# The list install.sh kept; the administrator's registry file is taken off it, so it stays.
 if [ -f "$app/installed-files.txt" ]; then
   # The list has no line end after its last name; that name is removed too.
   while IFS= read -r file || [ -n "$file" ]; do
-    [ -z "$file" ] || rm -f "$file"
+    [ -z "$file" ] || [ "$file" = "$admin" ] || rm -f "$file"
   done < "$app/installed-files.txt"
   rm -f "$app/installed-files.txt"
 fi
-rm -f "$prefix/bin/nimbra-creator-config"
+rm -f "$installed" "$installed.lock"
 # The users' work areas (job files of the spool folder).
 rm -rf /var/spool/nimbra-creator
 # The service account of jobs of users without an account, when the installation made it, with
-# its home (its settings files). The documents delivered for those users stay; their folder goes
-# only when it holds nothing.
-if getent passwd nimbra-creator | grep -q 'Nimbra Creator jobs of users without an account'; then
+# its home (its settings files); documents delivered into the remote folder below it stay.
+home=/var/lib/nimbra-creator
+if [ -d "$home/remote" ] && [ -n "$(ls -A "$home/remote")" ]; then
+  find "$home" -mindepth 1 -maxdepth 1 ! -name remote -exec rm -rf {} +
+  echo "Kept $home/remote and the account nimbra-creator: documents delivered for users without an account."
+elif getent passwd nimbra-creator | grep -q 'Nimbra Creator jobs of users without an account'; then
   userdel --remove nimbra-creator 2>/dev/null || userdel nimbra-creator
-fi
-if [ -d /srv/nimbra-creator ] && ! rmdir /srv/nimbra-creator 2>/dev/null; then
-  echo "Kept /srv/nimbra-creator: it holds documents delivered for users without an account."
+  rm -rf "$home"
 fi
 rmdir "$app" 2>/dev/null || true
 ldconfig
-echo "Removed Nimbra Creator (the registry file was kept)."
+echo "Removed Nimbra Creator (the administrator's registry file $admin was kept)."

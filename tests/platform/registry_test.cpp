@@ -93,11 +93,80 @@ TEST_F(RegistryTest, MissingFileIsAnEmptyRegistry) {
   EXPECT_FALSE(std::filesystem::exists(File()));
 }
 
-TEST_F(RegistryTest, DefaultPathWhenTheEnvironmentNamesNone) {
-  ScopedEnv unset("NIMBRA_REGISTRY", std::nullopt);
-  EXPECT_EQ(std::filesystem::path(RegistryFilePath()).filename(), "registry.reg");
-  ScopedEnv set("NIMBRA_REGISTRY", "/x/y.reg");
+TEST_F(RegistryTest, DefaultPathsWhenTheEnvironmentNamesNone) {
+  ScopedEnv env;
+  env.Unset("NIMBRA_REGISTRY");
+  env.Unset("NIMBRA_REGISTRY_ADMIN");
+  const std::filesystem::path installed = RegistryFilePath();
+  const auto admin = RegistryAdminFilePath();
+  ASSERT_TRUE(admin);
+  EXPECT_EQ(installed.filename(), "installed.reg");
+  EXPECT_EQ(std::filesystem::path(*admin).filename(), "registry.reg");
+  EXPECT_EQ(installed.parent_path(), std::filesystem::path(*admin).parent_path());
+  // A registry named by the environment stands alone unless an administrator's file is named.
+  env.Set("NIMBRA_REGISTRY", "/x/y.reg");
   EXPECT_EQ(RegistryFilePath(), "/x/y.reg");
+  EXPECT_EQ(RegistryAdminFilePath(), std::nullopt);
+  env.Set("NIMBRA_REGISTRY_ADMIN", "/x/admin.reg");
+  EXPECT_EQ(RegistryAdminFilePath(), "/x/admin.reg");
+}
+
+// The installation's file and the administrator's, read as one: the administrator's values
+// win, writers change only the installation's file, and nothing a writer does removes or hides
+// an administrator's value.
+TEST_F(RegistryTest, AdministratorsFileIsReadOverTheInstallationsAndNeverWritten) {
+  Write("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varnell inc.\\PDF Printer\\Settings]\n"
+        "\"AppFolder\"=\"/usr/lib/nimbra-creator\"\n"
+        "\"RemoteJobs\"=\"deliver\"\n"
+        "[HKEY_CLASSES_ROOT\\tvpdf29.PDFPrinterSettings\\CLSID]\n"
+        "@=\"{1234}\"\n");
+  const std::string admin = dir_ / "etc/admin.reg";
+  const std::string adminText =
+      "; the administrator's\n"
+      "[hklm\\software\\varnell inc.\\pdf printer\\settings]\n"
+      ";\"RemoteAccount\"=\"commented out\"\n"
+      "\"remotejobs\"=\"hold\"\n"
+      "\"RemoteFolder\"=\"/var/lib/x\"\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Varnell inc.\\PDF Printer\\Empty]\n"
+      "[HKXX\\Unknown]\n"
+      "\"v\"=\"unknown root\"\n";
+  WriteFileBytes(admin, adminText);
+  ScopedEnv adminEnv("NIMBRA_REGISTRY_ADMIN", admin);
+
+  const std::string settings = std::string(kSettingsKey) + "\\";
+  const std::pair<std::string, std::optional<std::string>> reads[] = {
+      {settings + "AppFolder", "/usr/lib/nimbra-creator"},  // only the installation's
+      {settings + "RemoteJobs", "hold"},                    // both: the administrator's
+      {settings + "RemoteFolder", "/var/lib/x"},            // only the administrator's
+      {settings + "RemoteAccount", std::nullopt},           // a comment is no value
+      {"HKCR\\tvpdf29.PDFPrinterSettings\\CLSID\\", "{1234}"},
+      {"HKXX\\Unknown\\v", std::nullopt},
+  };
+  for (const auto& [path, expected] : reads) EXPECT_EQ(RegistryRead(path), expected) << path;
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(RegistryEnumValues(kSettingsKey),
+            (Values{{"AppFolder", "/usr/lib/nimbra-creator"},
+                    {"RemoteJobs", "hold"},
+                    {"RemoteFolder", "/var/lib/x"}}));
+  EXPECT_EQ(RegistryEnumKeys("HKLM\\SOFTWARE\\Varnell inc.\\PDF Printer"),
+            (std::vector<std::string>{"Settings", "Empty"}));
+
+  RegistryWriteValue(kSettingsKey, "RemoteJobs", "deliver again");
+  RegistryWriteValue(kSettingsKey, "Ports", "1");
+  RegistryDeleteValue(kSettingsKey, "RemoteFolder");
+  RegistryDeleteKey("HKLM\\SOFTWARE\\Varnell inc.\\PDF Printer\\Empty");
+  EXPECT_EQ(RegistryRead(settings + "RemoteJobs"), "hold");
+  EXPECT_EQ(RegistryRead(settings + "RemoteFolder"), "/var/lib/x");
+  EXPECT_EQ(RegistryRead(settings + "Ports"), "1");
+  EXPECT_EQ(ReadFileBytes(admin), adminText);
+  const std::string installedText = ReadFileBytes(File());
+  EXPECT_NE(installedText.find("\"RemoteJobs\"=\"deliver again\""), std::string::npos);
+  EXPECT_EQ(installedText.find("/var/lib/x"), std::string::npos);
+
+  // An administrator's file that cannot be read gives no values at all, never half a registry.
+  std::filesystem::remove(admin);
+  std::filesystem::create_directory(admin);
+  EXPECT_EQ(RegistryRead(settings + "AppFolder"), std::nullopt);
 }
 
 TEST_F(RegistryTest, WritesAndReadsBackEveryKindOfText) {
