@@ -48,7 +48,10 @@ pdf="$remote/testpage.pdf"
 status="$remote/status.txt"
 home=$(getent passwd "$account" | cut -d: -f6)
 settings="$home/.config/Varnell inc./PDF Printer"
+# The data folder is private (0700) and so is the settings file: settings can hold passwords.
 mkdir -p "$settings"
+chmod 0700 "$settings"
+umask 077
 cat > "$settings/runonce@$printer.ini" <<INI
 [PDF Printer]
 output=$pdf
@@ -60,6 +63,7 @@ author=$user
 statusfile=$status
 INI
 chown -R "$account:$(id -gn "$account")" "$home/.config"
+umask 022
 
 lp -d "$printer" -t "Nimbra Creator test page" "$top/tests/data/testpage.ps"
 
