@@ -18,7 +18,12 @@ bool InstallGui(const std::string& appFolder) {
     fs::copy_file(ui / name, copy, fs::copy_options::overwrite_existing, ec);
     if (ec || ::chmod(copy.c_str(), 0755) != 0) return false;
   }
-  return true;
+  // The PDF/A definition lies beside gui as installed; gui would otherwise read the checkout's,
+  // which the job's user may not reach.
+  const fs::path definition = fs::path(appFolder) / "PDFA_def.ps";
+  fs::copy_file(fs::path(NIMBRA_SOURCE_DIR) / "data" / "PDFA_def.ps", definition,
+                fs::copy_options::overwrite_existing, ec);
+  return !ec && ::chmod(definition.c_str(), 0644) == 0;
 }
 
 }  // namespace nimbra::test_support

@@ -7,7 +7,8 @@
 namespace nimbra::test_support {
 
 // Makes `appFolder` (mode 0755) an application folder: this build's gui and, beside it, its
-// desktop module, both readable and runnable by every user. False when that cannot be done.
+// desktop module and the PDF/A definition, readable by every user. False when that cannot be
+// done.
 bool InstallGui(const std::string& appFolder);
 
 }  // namespace nimbra::test_support
