@@ -116,9 +116,10 @@ wait_for_file() {
 
 pdf_title() { pdfinfo "$1" | sed -n 's/^Title: *//p'; }
 
-# Prints the test page as the test user with the given job title.
+# Prints the test page as the test user with the given job title. The page goes on standard
+# input: the user may not be able to enter the checkout.
 print_as_user() {
-  su -s /bin/sh "$user" -c "lp -d $queue -t '$1' '$top/tests/data/testpage.ps'" >/dev/null
+  su -s /bin/sh "$user" -c "lp -d $queue -t '$1'" <"$top/tests/data/testpage.ps" >/dev/null
 }
 
 step "building the packages"
