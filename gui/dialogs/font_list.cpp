@@ -8,6 +8,15 @@
 #include "gui/postscript/stamp.h"
 #include "platform/files.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig (2.14) loses a few bytes while it parses its configuration files, once per process.
+// The font list asks fontconfig itself, so a program that links it but not the folder code
+// (which carries the same suppression) must not be blamed either. Weak, like that one.
+extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace nimbra {
 namespace {
 

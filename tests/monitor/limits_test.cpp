@@ -66,9 +66,14 @@ class LimitsTest : public ::testing::Test {
     RegistryWriteValue(kSettingsRegistryKey, name, value);
   }
   // How many gui of this test run right now.
+  // Conversions, not processes: gui's own short-lived children (a fork before it starts a
+  // program, its watched run on a display) carry gui's command line too, so only a gui whose
+  // parent is not a gui counts.
   int RunningGuis() const {
-    return std::stoi(
-        "0" + ShellOutput("pgrep -c -f " + Quote("^" + scratch_ / "app/gui ") + " 2>/dev/null"));
+    return std::stoi("0" + ShellOutput("ps -eo pid=,ppid=,args= | awk -v prog=" +
+                                       Quote(scratch_ / "app/gui") +
+                                       " '$3 == prog { gui[$1] = $2 } END { n = 0; for (p in gui) "
+                                       "if (!(gui[p] in gui)) n++; print n }'"));
   }
 
   ScratchFolder scratch_;
