@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/object.h"
+#include "values/object.h"
 
 namespace nimbra {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "objects/nimbra_objects.h"
-#include "platform/object.h"
+#include "values/object.h"
 
 namespace nimbra {
 

@@ -6,7 +6,7 @@
 
 #include "platform/error.h"
 #include "platform/files.h"
-#include "platform/object.h"
+#include "values/object.h"
 #include "platform/registry.h"
 
 namespace nimbra {

@@ -8,7 +8,7 @@
 // Object, whose errors keep the numbers and texts the component raised.
 #include <string_view>
 
-#include "platform/object.h"
+#include "values/object.h"
 
 namespace nimbra {
 

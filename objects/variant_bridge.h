@@ -3,7 +3,7 @@
 // library boundaries (component libraries, the C interface, Python). The C form holds no
 // objects and only one-dimensional arrays: a Variant that does not fit raises 13.
 #include "objects/nimbra_objects.h"
-#include "platform/object.h"
+#include "values/object.h"
 
 namespace nimbra {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/variant.h"
+#include "values/variant.h"
 
 namespace nimbra::script {
 

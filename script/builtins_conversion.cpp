@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <random>
 
-#include "platform/object.h"
+#include "values/object.h"
 #include "script/builtins.h"
 #include "script/coercion.h"
 #include "script/date_time.h"

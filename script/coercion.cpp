@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/object.h"
+#include "values/object.h"
 #include "script/date_time.h"
 
 namespace nimbra::script {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/variant.h"
+#include "values/variant.h"
 
 namespace nimbra::script {
 

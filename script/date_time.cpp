@@ -5,8 +5,8 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/date_serial.h"
-#include "platform/variant.h"
+#include "values/date_serial.h"
+#include "values/variant.h"
 #include "script/unicode_text.h"
 
 namespace nimbra::script {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/error.h"
-#include "platform/object.h"
+#include "values/object.h"
 
 namespace nimbra::script {
 

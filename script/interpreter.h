@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "platform/object.h"
+#include "values/object.h"
 #include "script/ast.h"
 #include "script/script_objects.h"
 

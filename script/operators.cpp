@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/object.h"
+#include "values/object.h"
 #include "script/coercion.h"
 #include "script/unicode_text.h"
 

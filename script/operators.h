@@ -3,7 +3,7 @@
 // types and the widening of integer results (Integer -> Long -> Double instead of overflow).
 #include <optional>
 
-#include "platform/variant.h"
+#include "values/variant.h"
 #include "script/ast.h"
 
 namespace nimbra::script {

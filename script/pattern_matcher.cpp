@@ -4,7 +4,7 @@
 #include <pcre2.h>
 
 #include "platform/error.h"
-#include "platform/variant.h"
+#include "values/variant.h"
 
 namespace nimbra::script {
 namespace {

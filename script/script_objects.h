@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/object.h"
+#include "values/object.h"
 
 namespace nimbra::script {
 

@@ -1,6 +1,6 @@
 #include "script/vbscript_engine.h"
 
-#include "platform/object.h"
+#include "values/object.h"
 #include "script/coercion.h"
 #include "script/compile_error.h"
 #include "script/guarded_run.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/dictionary.h"
-#include "platform/object.h"
+#include "values/object.h"
 
 namespace nimbra {
 

@@ -1,4 +1,4 @@
-#include "platform/object.h"
+#include "values/object.h"
 
 namespace nimbra {
 

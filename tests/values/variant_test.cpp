@@ -1,4 +1,4 @@
-#include "platform/variant.h"
+#include "values/variant.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <functional>
 #include <limits>
 
-#include "platform/object.h"
+#include "values/object.h"
 
 namespace nimbra {
 namespace {

@@ -1,7 +1,7 @@
-#include "platform/variant.h"
+#include "values/variant.h"
 
-#include "platform/date_serial.h"
-#include "platform/object.h"
+#include "values/date_serial.h"
+#include "values/object.h"
 
 #include <cmath>
 #include <cstdio>

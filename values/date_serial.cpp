@@ -1,4 +1,4 @@
-#include "platform/date_serial.h"
+#include "values/date_serial.h"
 
 namespace nimbra {
 
