@@ -129,7 +129,9 @@ TEST(ScriptObjects, RegExpThatWouldRunAwayIsAnError) {
     const std::string code = std::string("Function Try()\n  Set r = New RegExp\n  r.Pattern = \"") + c.pattern +
                              "\"\n  On Error Resume Next\n  t = r.Test(" + c.subject +
                              ")\n  Try = Err.Number & \" \" & t\nEnd Function\n";
-    const test::ScriptOutcome outcome = test::RunScript(code, "Try()");
+    // The matcher's own limits end these within about a second of processor time; the run's
+    // time limit is set far above that so a busy machine cannot turn the case into error 1015.
+    const test::ScriptOutcome outcome = test::RunScript(code, "Try()", std::chrono::minutes(2));
     ASSERT_TRUE(outcome.ok) << c.pattern << ": " << test::Describe(outcome);
     RecordProperty(c.pattern, outcome.value);  // which way it went, in the test's XML report
     if (outcome.value == "28 ") continue;  // Out of stack space, handled by the code
