@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 const std::vector<std::string> kNames = {"a", "b", "x", "i", "s", "d", "re", "arr", "F", "G", "S", "context", "Err", "o"};
 const std::vector<std::string> kFunctions = {
     "Len", "Left", "Right", "Mid", "InStr", "InStrRev", "Replace", "UCase", "LCase", "Trim", "Space", "String",
-    "StrReverse", "StrComp", "Split", "Join", "Chr", "ChrW", "Asc", "AscW", "CStr", "CInt", "CLng", "CDbl", "CBool",
+    "StrReverse", "StrComp", "Split", "Join", "Chr", "ChrW", "Asc", "AscW", "CStr", "CInt", "CLng", "CDbl", "CCur", "CBool",
     "CDate", "CByte", "Int", "Fix", "Abs", "Round", "Hex", "Oct", "IsNumeric", "IsEmpty", "IsNull", "IsArray",
     "IsObject", "IsDate", "TypeName", "VarType", "Array", "UBound", "LBound", "Filter", "Now", "Date", "Time",
     "Year", "Month", "Day", "Hour", "Weekday", "WeekdayName", "MonthName", "DateAdd", "DateDiff", "DatePart",
@@ -37,7 +37,7 @@ const std::vector<std::string> kOperators = {"+", "-", "*", "/", "\\", " Mod ", 
                                              "<=", ">=", " And ", " Or ", " Xor ", " Eqv ", " Imp ", " Is "};
 const std::vector<std::string> kLiterals = {
     "0", "1", "-1", "32767", "32768", "2147483647", "-2147483648", "1.5", "1E308", "1E-308", "&HFFFF", "&H7FFFFFFF",
-    "\"\"", "\"abc\"", "\"Привет мир\"", "\"12\"", "\"&H10\"", "\"2026-12-12\"", "\"True\"", "#2026-12-12#",
+    "\"\"", "\"abc\"", "\"Привет мир\"", "\"12\"", "\"&H10\"", "\"922337203685477.5807\"", "\"2026-12-12\"", "\"True\"", "#2026-12-12#",
     "#1/1/100#", "#12/31/9999 23:59:59#", "Null", "Empty", "Nothing", "True", "False", "vbCrLf",
     "\"\\d+\"", "\"(a*)*\"", "\"[\"", "\"Scripting.Dictionary\"", "\"VBScript.RegExp\"", "\"Scripting.FileSystemObject\"",
     "\"yyyy\"", "\"m\"", "\"ww\"", "\"s\""};

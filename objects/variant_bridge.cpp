@@ -75,6 +75,7 @@ nimbra_variant ToCVariant(const Variant& value) {
       out.value.integer = static_cast<long long>(value.NumberValue());
       break;
     case VariantType::kDouble:
+    case VariantType::kCurrency:  // the C form has no fixed-point type: an amount goes as a double
       out.type = NIMBRA_DOUBLE;
       out.value.number = value.NumberValue();
       break;

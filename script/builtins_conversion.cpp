@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <random>
 
+#include "values/currency.h"
 #include "values/object.h"
 #include "script/builtins.h"
 #include "script/coercion.h"
@@ -23,12 +24,8 @@ Variant CByte(std::vector<Variant>& a) {
 }
 
 Variant CDbl(std::vector<Variant>& a) { return Variant::Double(ToDouble(a[0])); }
-// A currency amount: four decimals, half to even, within the range of a currency value.
-Variant CCur(std::vector<Variant>& a) {
-  const double value = ToDouble(a[0]);
-  if (!(std::fabs(value) < 922337203685477.5808)) throw RuntimeError(err::kOverflow);
-  return Variant::Double(std::nearbyint(value * 10000.0) / 10000.0);
-}
+// A Currency amount: four decimals, half to even, within the range of an amount.
+Variant CCur(std::vector<Variant>& a) { return Variant::Currency(ToCurrency(a[0])); }
 Variant CBool(std::vector<Variant>& a) { return Variant::Boolean(ToBool(a[0])); }
 
 Variant CDate(std::vector<Variant>& a) {
@@ -38,15 +35,20 @@ Variant CDate(std::vector<Variant>& a) {
 }
 
 // Int and Fix keep the kind of number they are given.
-Variant Rounded(const Variant& v, double (*round)(double)) {
+Variant Rounded(const Variant& v, double (*round)(double), std::int64_t (*roundAmount)(std::int64_t)) {
   const Variant n = NumericValue(v);
   if (n.IsNull()) return n;
   if (n.Type() == VariantType::kDouble) return Variant::Double(round(n.NumberValue()));
   if (n.IsDate()) return Variant::Date(round(n.NumberValue()));
+  if (n.IsCurrency()) return Variant::Currency(roundAmount(n.CurrencyValue()));
   return n;
 }
-Variant Int(std::vector<Variant>& a) { return Rounded(a[0], [](double x) { return std::floor(x); }); }
-Variant Fix(std::vector<Variant>& a) { return Rounded(a[0], [](double x) { return std::trunc(x); }); }
+Variant Int(std::vector<Variant>& a) {
+  return Rounded(a[0], [](double x) { return std::floor(x); }, CurrencyFloor);
+}
+Variant Fix(std::vector<Variant>& a) {
+  return Rounded(a[0], [](double x) { return std::trunc(x); }, CurrencyTruncate);
+}
 
 Variant Abs(std::vector<Variant>& a) {
   const Variant n = NumericValue(a[0]);
@@ -57,6 +59,10 @@ Variant Abs(std::vector<Variant>& a) {
     case VariantType::kInteger:
     case VariantType::kLong: return IntegralVariant(x);
     case VariantType::kDate: return Variant::Date(x);
+    case VariantType::kCurrency: {
+      const std::int64_t amount = n.CurrencyValue();
+      return Variant::Currency(amount < 0 ? CurrencyNegate(amount) : amount);
+    }
     default: return Variant::Double(x);
   }
 }
@@ -74,6 +80,7 @@ Variant Round(std::vector<Variant>& a) {
   if (n.IsNull()) return n;
   const long digits = Given(a, 1) ? ToLong(a[1]) : 0;
   if (digits < 0 || digits > 15) throw RuntimeError(err::kInvalidProcedureCall);
+  if (n.IsCurrency()) return Variant::Currency(CurrencyRound(n.CurrencyValue(), static_cast<int>(digits)));
   if (n.Type() != VariantType::kDouble && !n.IsDate()) return n;
   const double scale = std::pow(10.0, static_cast<double>(digits));
   double scaled = n.NumberValue() * scale;
@@ -132,6 +139,7 @@ Variant TypeName(std::vector<Variant>& a) {
     case VariantType::kInteger: return Variant::String("Integer");
     case VariantType::kLong: return Variant::String("Long");
     case VariantType::kDouble: return Variant::String("Double");
+    case VariantType::kCurrency: return Variant::String("Currency");
     case VariantType::kDate: return Variant::String("Date");
     case VariantType::kString: return Variant::String("String");
     case VariantType::kArray: return Variant::String("Variant()");

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "values/currency.h"
 #include "values/object.h"
 #include "script/date_time.h"
 
@@ -101,6 +102,18 @@ std::int16_t ToInteger(const Variant& v) {
   const std::int32_t value = ToLong(v);
   if (value < -32768 || value > 32767) throw RuntimeError(err::kOverflow);
   return static_cast<std::int16_t>(value);
+}
+
+std::int64_t ToCurrency(const Variant& v) {
+  const Variant value = Scalar(v);
+  if (value.IsString()) {
+    if (auto exact = CurrencyFromDecimalText(value.StringValue())) return *exact;
+  }
+  const Variant n = NumericValue(value);
+  if (n.IsNull()) throw RuntimeError(err::kInvalidUseOfNull);
+  if (n.IsCurrency()) return n.CurrencyValue();
+  if (n.Type() == VariantType::kDouble || n.IsDate()) return CurrencyFromDouble(n.NumberValue());
+  return CurrencyFromInteger(static_cast<long long>(n.NumberValue()));
 }
 
 bool ToBool(const Variant& v) { return Scalar(v).ToBoolean(); }

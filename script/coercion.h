@@ -36,6 +36,10 @@ double ToDouble(const Variant& v);
 std::int32_t ToLong(const Variant& v);
 std::int16_t ToInteger(const Variant& v);
 std::int32_t RoundToLong(double value);
+// A Currency amount in ten-thousandths (values/currency.h): numbers and numeric texts rounded to
+// four decimals half to even (a plain decimal text exactly, digit by digit); out of range
+// raises 6.
+std::int64_t ToCurrency(const Variant& v);
 bool ToBool(const Variant& v);
 // Text of a value (numbers with "." as decimal separator, Dates as yyyy-mm-dd [hh:mm:ss]).
 std::string ToText(const Variant& v);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "values/currency.h"
 #include "values/object.h"
 #include "script/coercion.h"
 #include "script/unicode_text.h"
@@ -10,12 +11,13 @@
 namespace nimbra::script {
 namespace {
 
-// Width of an integral result: 1 Byte, 2 Integer, 3 Long; 5 Double; 7 Date.
+// Width of an integral result: 1 Byte, 2 Integer, 3 Long; 4 Currency; 5 Double; 7 Date.
 int Rank(const Variant& n) {
   switch (n.Type()) {
     case VariantType::kByte: return 1;
     case VariantType::kInteger: return 2;
     case VariantType::kLong: return 3;
+    case VariantType::kCurrency: return 4;
     case VariantType::kDate: return 7;
     default: return 5;
   }
@@ -39,6 +41,18 @@ Variant DateResult(double serial) {
   return Variant::Date(serial);
 }
 
+// + - * on Currency amounts: exact, a product rounded to four decimals; no widening, a result
+// out of range raises 6.
+Variant CurrencyArithmetic(BinaryOp op, const Variant& x, const Variant& y) {
+  const std::int64_t a = ToCurrency(x);
+  const std::int64_t b = ToCurrency(y);
+  switch (op) {
+    case BinaryOp::kAdd: return Variant::Currency(CurrencyAdd(a, b));
+    case BinaryOp::kSubtract: return Variant::Currency(CurrencySubtract(a, b));
+    default: return Variant::Currency(CurrencyMultiply(a, b));
+  }
+}
+
 Variant Arithmetic(BinaryOp op, const Variant& x, const Variant& y) {
   const int rank = std::max(Rank(x), Rank(y));
   const double a = x.NumberValue();
@@ -49,6 +63,11 @@ Variant Arithmetic(BinaryOp op, const Variant& x, const Variant& y) {
       if (x.IsDate() && y.IsDate()) return DoubleResult(a - b);
       return DateResult(a - b);
     }
+  }
+  // Currency with an integral type stays Currency. With a Double, a sum or difference is Currency
+  // too, a product a Double: the language ranks the two differently for the two kinds.
+  if ((x.IsCurrency() || y.IsCurrency()) && (rank == 4 || op != BinaryOp::kMultiply)) {
+    return CurrencyArithmetic(op, x, y);
   }
   if (rank <= 3) {
     const auto ia = static_cast<long long>(a);
@@ -196,8 +215,17 @@ std::optional<int> CompareValues(const Variant& a0, const Variant& b0, bool text
     }
     return a.IsString() ? 1 : -1;  // a number is less than a text
   }
-  const double x = NumericValue(a).NumberValue();
-  const double y = NumericValue(b).NumberValue();
+  const Variant na = NumericValue(a);
+  const Variant nb = NumericValue(b);
+  // Amounts compare exactly (a double holds only 15 to 16 of their 19 digits) unless a Double
+  // or a Date takes part.
+  if ((na.IsCurrency() || nb.IsCurrency()) && Rank(na) <= 4 && Rank(nb) <= 4) {
+    const std::int64_t x = ToCurrency(na);
+    const std::int64_t y = ToCurrency(nb);
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  const double x = na.NumberValue();
+  const double y = nb.NumberValue();
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
@@ -253,6 +281,7 @@ Variant ApplyUnary(UnaryOp op, const Variant& a0) {
   const Variant n = NumericValue(a);
   if (op == UnaryOp::kPlus) return a.IsEmpty() ? Variant::Integer(0) : (a.IsString() ? n : a);
   if (n.IsDate()) return DateResult(-n.NumberValue());
+  if (n.IsCurrency()) return Variant::Currency(CurrencyNegate(n.CurrencyValue()));
   if (Rank(n) <= 3) return IntegralResult(-static_cast<long long>(n.NumberValue()), std::max(2, Rank(n)));
   return DoubleResult(-n.NumberValue());
 }

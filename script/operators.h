@@ -1,6 +1,8 @@
 #pragma once
 // The operators of script code on Variants, with the language's rules for Null, Empty, mixed
 // types and the widening of integer results (Integer -> Long -> Double instead of overflow).
+// Currency takes part as a fixed-point type: + - * with integral types and other amounts stay
+// Currency (and overflow with 6), / gives a Double.
 #include <optional>
 
 #include "values/variant.h"

@@ -1,5 +1,6 @@
 #include "values/variant.h"
 
+#include "values/currency.h"
 #include "values/date_serial.h"
 #include "values/object.h"
 
@@ -71,6 +72,9 @@ Variant Variant::Byte(std::uint8_t value) { return Variant(Storage(value)); }
 Variant Variant::Integer(std::int16_t value) { return Variant(Storage(value)); }
 Variant Variant::Long(std::int32_t value) { return Variant(Storage(value)); }
 Variant Variant::Double(double value) { return Variant(Storage(value)); }
+Variant Variant::Currency(std::int64_t tenThousandths) {
+  return Variant(Storage(CurrencyTag{tenThousandths}));
+}
 Variant Variant::Date(double serial) { return Variant(Storage(DateTag{serial})); }
 Variant Variant::String(std::string utf8) { return Variant(Storage(std::move(utf8))); }
 Variant Variant::Object(ObjectPtr object) { return Variant(Storage(std::move(object))); }
@@ -78,16 +82,17 @@ Variant Variant::Array(VariantArrayPtr array) { return Variant(Storage(std::move
 
 VariantType Variant::Type() const {
   static constexpr VariantType kTypes[] = {
-      VariantType::kEmpty,  VariantType::kNull,   VariantType::kBoolean, VariantType::kByte,
-      VariantType::kInteger, VariantType::kLong,  VariantType::kDouble,  VariantType::kDate,
-      VariantType::kString, VariantType::kObject, VariantType::kArray};
+      VariantType::kEmpty,    VariantType::kNull,   VariantType::kBoolean, VariantType::kByte,
+      VariantType::kInteger,  VariantType::kLong,   VariantType::kCurrency, VariantType::kDouble,
+      VariantType::kDate,     VariantType::kString, VariantType::kObject,   VariantType::kArray};
   static_assert(std::size(kTypes) == std::variant_size_v<Storage>);
   return kTypes[v_.index()];
 }
 
 bool Variant::IsNumber() const {
   return std::holds_alternative<std::uint8_t>(v_) || std::holds_alternative<std::int16_t>(v_) ||
-         std::holds_alternative<std::int32_t>(v_) || std::holds_alternative<double>(v_);
+         std::holds_alternative<std::int32_t>(v_) || std::holds_alternative<CurrencyTag>(v_) ||
+         std::holds_alternative<double>(v_);
 }
 
 bool Variant::BooleanValue() const {
@@ -99,8 +104,14 @@ double Variant::NumberValue() const {
   if (const auto* b = std::get_if<std::uint8_t>(&v_)) return *b;
   if (const auto* i = std::get_if<std::int16_t>(&v_)) return *i;
   if (const auto* l = std::get_if<std::int32_t>(&v_)) return *l;
+  if (const auto* c = std::get_if<CurrencyTag>(&v_)) return CurrencyToDouble(c->tenThousandths);
   if (const auto* d = std::get_if<double>(&v_)) return *d;
   if (const auto* date = std::get_if<DateTag>(&v_)) return date->serial;
+  throw RuntimeError(err::kTypeMismatch);
+}
+
+std::int64_t Variant::CurrencyValue() const {
+  if (const auto* c = std::get_if<CurrencyTag>(&v_)) return c->tenThousandths;
   throw RuntimeError(err::kTypeMismatch);
 }
 
@@ -127,6 +138,7 @@ std::string Variant::ToText() const {
     case VariantType::kByte:
     case VariantType::kInteger:
     case VariantType::kLong: return std::to_string(static_cast<long>(NumberValue()));
+    case VariantType::kCurrency: return CurrencyText(CurrencyValue());
     case VariantType::kDouble: return DoubleText(NumberValue());
     case VariantType::kDate: return DateText(NumberValue());
     case VariantType::kString: return StringValue();

@@ -1,8 +1,8 @@
 #pragma once
 // The value that crosses the object layer (the settings API and its callers) and the script
 // engine: empty, null, a boolean, a number, a date, a text, an array or an object. A number
-// keeps the width it was made with (Byte, Integer, Long, Double), because code that receives it
-// can ask for its type. Texts are UTF-8.
+// keeps the type it was made with (Byte, Integer, Long, Currency, Double), because code that
+// receives it can ask for its type. Texts are UTF-8.
 //
 // Arrays are shared between copies of a Variant: a caller that needs value semantics (script
 // assignment copies an array) takes `VariantArray::Clone`. Objects are shared references; an
@@ -30,6 +30,7 @@ enum class VariantType : int {
   kInteger = 2,
   kLong = 3,
   kDouble = 5,
+  kCurrency = 6,  // a fixed-point amount with four decimals (values/currency.h)
   kDate = 7,
   kString = 8,
   kObject = 9,
@@ -48,6 +49,8 @@ class Variant {
   static Variant Integer(std::int16_t value);
   static Variant Long(std::int32_t value);
   static Variant Double(double value);
+  // An amount in ten-thousandths (values/currency.h): Currency(12345) is 1.2345.
+  static Variant Currency(std::int64_t tenThousandths);
   // A date as a serial number: whole days since 1899-12-30, the fraction is the time of day.
   static Variant Date(double serial);
   static Variant String(std::string utf8);
@@ -64,19 +67,22 @@ class Variant {
   bool IsObject() const { return Type() == VariantType::kObject; }
   bool IsNothing() const { return IsObject() && !ObjectValue(); }
   bool IsArray() const { return Type() == VariantType::kArray; }
-  // Byte, Integer, Long or Double.
+  bool IsCurrency() const { return Type() == VariantType::kCurrency; }
+  // Byte, Integer, Long, Currency or Double.
   bool IsNumber() const;
 
   // The stored value; each requires the matching type (checked: a wrong type raises 13).
   bool BooleanValue() const;
-  // The value of a Byte, Integer, Long, Double or Date as a double.
+  // The value of a Byte, Integer, Long, Currency, Double or Date as a double.
   double NumberValue() const;
+  // The amount of a Currency in ten-thousandths.
+  std::int64_t CurrencyValue() const;
   const std::string& StringValue() const;
   const ObjectPtr& ObjectValue() const;
   const VariantArrayPtr& ArrayValue() const;
 
   // Conversions for callers that take any value: text as a person reads it (Empty -> "",
-  // True -> "True", 2.5 -> "2.5", dates as "YYYY-MM-DD[ hh:mm:ss]", a time of day alone as
+  // True -> "True", 2.5 -> "2.5", a Currency with its decimals up to the last one not 0, dates as "YYYY-MM-DD[ hh:mm:ss]", a time of day alone as
   // "hh:mm:ss"), a boolean (numbers are true when not 0, texts "True"/"False" in any case or
   // numeric texts), a number (booleans are -1 / 0, numeric texts). Null raises 94; other
   // misfits (objects, arrays, other texts) raise 13.
@@ -91,9 +97,12 @@ class Variant {
   struct DateTag {
     double serial;
   };
+  struct CurrencyTag {
+    std::int64_t tenThousandths;
+  };
   using Storage = std::variant<std::monostate, NullTag, bool, std::uint8_t, std::int16_t,
-                               std::int32_t, double, DateTag, std::string, ObjectPtr,
-                               VariantArrayPtr>;
+                               std::int32_t, CurrencyTag, double, DateTag, std::string,
+                               ObjectPtr, VariantArrayPtr>;
   explicit Variant(Storage storage) : v_(std::move(storage)) {}
   Storage v_;
 };

@@ -146,6 +146,10 @@ TEST_F(ObjectLayerTest, ValuesCrossTheComponentBoundaryWithTheirTypes) {
       EXPECT_EQ(back.ToText(), value.ToText());
     }
   }
+  // The C form has no fixed-point type: an amount comes back as the double of its value.
+  const Variant amount = Call(tally, "Echo", {Variant::Currency(12345)});
+  EXPECT_EQ(amount.Type(), VariantType::kDouble);
+  EXPECT_EQ(amount.ToDouble(), 1.2345);
 }
 
 TEST_F(ObjectLayerTest, ErrorsOfTheComponentKeepTheirNumberAndDescription) {
