@@ -92,6 +92,120 @@ QWidget* AboutPage(QWidget* parent) {
   return page;
 }
 
+// The pages of the options dialog, one function each, in the order of the dialog's tabs.
+QWidget* OptionsGeneralPage(QWidget* parent) {
+  QWidget* general = NewPage(parent, "general");
+  PageBuilder g(general);
+  PageBuilder output(g.Frame(nullptr, "[L25]Output"));
+  output.Text("txtPDFFileName", "[L26]PDF &File Name");
+  output.Button("cmdBrowsePDFFileName", "...");
+  output.MacroButton(0);
+  output.Check("chkConfirmOverwrite", "[L27]Confirm overwrite");
+  output.Check("chkRememberLastFileName", "[L134]Remember last filename");
+  output.Check("chkRememberLastFolderName", "[L135]Remember last folder");
+  PageBuilder showPdf(g.Frame(nullptr, "[L28]Show PDF"));
+  showPdf.Note("[L29]Open the PDF document after creation?");
+  showPdf.Option("optShowPDF", 0, "[L30]Ask");
+  showPdf.Option("optShowPDF", 1, "[L31]Yes");
+  showPdf.Option("optShowPDF", 2, "[L32]No");
+  g.Finish();
+  return general;
+}
+
+QWidget* OptionsDialogsPage(QWidget* parent) {
+  QWidget* dialogs = NewPage(parent, "dialogs");
+  PageBuilder dl(dialogs);
+  PageBuilder saveAs(dl.Frame(nullptr, "[L1]Save As - Dialog"));
+  saveAs.Note("[L2]When will the \"Save As\" dialog be shown?");
+  saveAs.Option("optShowDialog", 0, "[L3]When no file name is specified");
+  saveAs.Option("optShowDialog", 1, "[L4]Always");
+  saveAs.Option("optShowDialog", 2, "[L5]Never");
+  PageBuilder settings(dl.Frame(nullptr, "[L6]PDF Settings - Dialog"));
+  settings.Note("[L7]When should the \"PDF Settings\" dialog be shown?");
+  settings.Option("rbShowSettings", 0, "[L8]Always");
+  settings.Option("rbShowSettings", 1, "[L9]Never");
+  PageBuilder others(dl.Frame(nullptr, "[L10]Other Dialogs"));
+  others.Check("chkSuppressErrors", "[L11]Suppress all errors");
+  dl.Finish();
+  return dialogs;
+}
+
+QWidget* OptionsDocumentPage(QWidget* parent) {
+  QWidget* document = NewPage(parent, "document");
+  PageBuilder d(document);
+  PageBuilder properties(d.Frame(nullptr, "[L18]Document Properties"));
+  properties.Text("txtAuthor", "[L19]Author");
+  properties.MacroButton(4);
+  properties.After(new QCheckBox(LocalizedText("[L20]Use Default")));
+  properties.Text("txtTitle", "[L22]Title");
+  properties.MacroButton(5);
+  properties.After(new QCheckBox(LocalizedText("[L21]Use Default")));
+  properties.Text("txtSubject", "[L23]Subject");
+  properties.MacroButton(6);
+  properties.Text("txtKeywords", "[L24]Keywords");
+  properties.MacroButton(7);
+  PageBuilder quality(d.Frame(nullptr, "[L33]Quality Settings"));
+  quality.List("cbQuality", "[L34]PDF &Quality");
+  d.Finish();
+  // The "Use Default" boxes stand beside their fields; name them after creation.
+  const QList<QCheckBox*> useDefault = document->findChildren<QCheckBox*>();
+  useDefault[0]->setObjectName("chkUseDefaultAuthor");
+  useDefault[1]->setObjectName("chkUseDefaultTitle");
+  return document;
+}
+
+QWidget* OptionsWatermarkPage(QWidget* parent) {
+  QWidget* watermark = NewPage(parent, "watermark");
+  PageBuilder w(watermark);
+  PageBuilder wf(w.Frame(nullptr, "[L13]Watermark"));
+  WatermarkRows(wf, true);
+  w.Finish();
+  return watermark;
+}
+
+QWidget* OptionsMergePage(QWidget* parent) {
+  QWidget* merge = NewPage(parent, "merge");
+  PageBuilder m(merge);
+  PageBuilder append(m.Frame(nullptr, "[L35]Append To PDF"));
+  append.Text("txtAppendFileName", "[L36]Append PDF");
+  append.Button("cmdAppendFileName", "...");
+  append.MacroButton(1);
+  append.List("cbAppendPosition", "[L37]Position");
+  PageBuilder superimpose(m.Frame(nullptr, "[L38]Superimpose Documents"));
+  superimpose.Text("txtSuperimposeFileName", "[L39]Background PDF");
+  superimpose.Button("cmdSuperimposeFileName", "...");
+  superimpose.MacroButton(2);
+  m.Finish();
+  return merge;
+}
+
+QWidget* OptionsSecurityPage(QWidget* parent) {
+  QWidget* security = NewPage(parent, "security");
+  PageBuilder s(security);
+  PageBuilder passwords(s.Frame(nullptr, "[L40]Password Protection"));
+  MakePasswordField(passwords.Text("txtOwnerPassword", "[L41]Owner password"));
+  passwords.MacroButton(8);
+  MakePasswordField(passwords.Text("txtUserPassword", "[L42]User password"));
+  passwords.MacroButton(9);
+  passwords.List("cbKeyLength", "[L43]Key Length");
+  PageBuilder permissions(s.Frame("framePermissions", "[L44]Permissions"));
+  permissions.Check("chkPermissions", "[L45]Set Permissions");
+  permissions.List("cbPermissionsPrint", "[L46]Print");
+  permissions.Check("chkPermissionsCopy", "[L47]Copy to clipboard");
+  s.Finish();
+  return security;
+}
+
+QWidget* OptionsOtherPage(QWidget* parent) {
+  QWidget* other = NewPage(parent, "other");
+  PageBuilder o(other);
+  PageBuilder view(o.Frame(nullptr, "[L154]Other Settings"));
+  view.List("cbZoom", "[L151]Initial zoom level", true);
+  view.Check("chkOpenFolder", "[L132]Open destination folder after creation");
+  o.Finish();
+  return other;
+}
+
 }  // namespace
 
 SettingsPageList BuildJobSettingsPages(QWidget* parent) {
@@ -161,106 +275,13 @@ SettingsPageList BuildJobSettingsPages(QWidget* parent) {
 
 SettingsPageList BuildOptionsPages(QWidget* parent) {
   SettingsPageList pages;
-
-  QWidget* general = NewPage(parent, "general");
-  PageBuilder g(general);
-  PageBuilder output(g.Frame(nullptr, "[L25]Output"));
-  output.Text("txtPDFFileName", "[L26]PDF &File Name");
-  output.Button("cmdBrowsePDFFileName", "...");
-  output.MacroButton(0);
-  output.Check("chkConfirmOverwrite", "[L27]Confirm overwrite");
-  output.Check("chkRememberLastFileName", "[L134]Remember last filename");
-  output.Check("chkRememberLastFolderName", "[L135]Remember last folder");
-  PageBuilder showPdf(g.Frame(nullptr, "[L28]Show PDF"));
-  showPdf.Note("[L29]Open the PDF document after creation?");
-  showPdf.Option("optShowPDF", 0, "[L30]Ask");
-  showPdf.Option("optShowPDF", 1, "[L31]Yes");
-  showPdf.Option("optShowPDF", 2, "[L32]No");
-  g.Finish();
-  pages.emplace_back("general", general);
-
-  QWidget* dialogs = NewPage(parent, "dialogs");
-  PageBuilder dl(dialogs);
-  PageBuilder saveAs(dl.Frame(nullptr, "[L1]Save As - Dialog"));
-  saveAs.Note("[L2]When will the \"Save As\" dialog be shown?");
-  saveAs.Option("optShowDialog", 0, "[L3]When no file name is specified");
-  saveAs.Option("optShowDialog", 1, "[L4]Always");
-  saveAs.Option("optShowDialog", 2, "[L5]Never");
-  PageBuilder settings(dl.Frame(nullptr, "[L6]PDF Settings - Dialog"));
-  settings.Note("[L7]When should the \"PDF Settings\" dialog be shown?");
-  settings.Option("rbShowSettings", 0, "[L8]Always");
-  settings.Option("rbShowSettings", 1, "[L9]Never");
-  PageBuilder others(dl.Frame(nullptr, "[L10]Other Dialogs"));
-  others.Check("chkSuppressErrors", "[L11]Suppress all errors");
-  dl.Finish();
-  pages.emplace_back("dialogs", dialogs);
-
-  QWidget* document = NewPage(parent, "document");
-  PageBuilder d(document);
-  PageBuilder properties(d.Frame(nullptr, "[L18]Document Properties"));
-  properties.Text("txtAuthor", "[L19]Author");
-  properties.MacroButton(4);
-  properties.After(new QCheckBox(LocalizedText("[L20]Use Default")));
-  properties.Text("txtTitle", "[L22]Title");
-  properties.MacroButton(5);
-  properties.After(new QCheckBox(LocalizedText("[L21]Use Default")));
-  properties.Text("txtSubject", "[L23]Subject");
-  properties.MacroButton(6);
-  properties.Text("txtKeywords", "[L24]Keywords");
-  properties.MacroButton(7);
-  PageBuilder quality(d.Frame(nullptr, "[L33]Quality Settings"));
-  quality.List("cbQuality", "[L34]PDF &Quality");
-  d.Finish();
-  pages.emplace_back("document", document);
-  // The "Use Default" boxes stand beside their fields; name them after creation.
-  const QList<QCheckBox*> useDefault = document->findChildren<QCheckBox*>();
-  useDefault[0]->setObjectName("chkUseDefaultAuthor");
-  useDefault[1]->setObjectName("chkUseDefaultTitle");
-
-  QWidget* watermark = NewPage(parent, "watermark");
-  PageBuilder w(watermark);
-  PageBuilder wf(w.Frame(nullptr, "[L13]Watermark"));
-  WatermarkRows(wf, true);
-  w.Finish();
-  pages.emplace_back("watermark", watermark);
-
-  QWidget* merge = NewPage(parent, "merge");
-  PageBuilder m(merge);
-  PageBuilder append(m.Frame(nullptr, "[L35]Append To PDF"));
-  append.Text("txtAppendFileName", "[L36]Append PDF");
-  append.Button("cmdAppendFileName", "...");
-  append.MacroButton(1);
-  append.List("cbAppendPosition", "[L37]Position");
-  PageBuilder superimpose(m.Frame(nullptr, "[L38]Superimpose Documents"));
-  superimpose.Text("txtSuperimposeFileName", "[L39]Background PDF");
-  superimpose.Button("cmdSuperimposeFileName", "...");
-  superimpose.MacroButton(2);
-  m.Finish();
-  pages.emplace_back("merge", merge);
-
-  QWidget* security = NewPage(parent, "security");
-  PageBuilder s(security);
-  PageBuilder passwords(s.Frame(nullptr, "[L40]Password Protection"));
-  MakePasswordField(passwords.Text("txtOwnerPassword", "[L41]Owner password"));
-  passwords.MacroButton(8);
-  MakePasswordField(passwords.Text("txtUserPassword", "[L42]User password"));
-  passwords.MacroButton(9);
-  passwords.List("cbKeyLength", "[L43]Key Length");
-  PageBuilder permissions(s.Frame("framePermissions", "[L44]Permissions"));
-  permissions.Check("chkPermissions", "[L45]Set Permissions");
-  permissions.List("cbPermissionsPrint", "[L46]Print");
-  permissions.Check("chkPermissionsCopy", "[L47]Copy to clipboard");
-  s.Finish();
-  pages.emplace_back("security", security);
-
-  QWidget* other = NewPage(parent, "other");
-  PageBuilder o(other);
-  PageBuilder view(o.Frame(nullptr, "[L154]Other Settings"));
-  view.List("cbZoom", "[L151]Initial zoom level", true);
-  view.Check("chkOpenFolder", "[L132]Open destination folder after creation");
-  o.Finish();
-  pages.emplace_back("other", other);
-
+  pages.emplace_back("general", OptionsGeneralPage(parent));
+  pages.emplace_back("dialogs", OptionsDialogsPage(parent));
+  pages.emplace_back("document", OptionsDocumentPage(parent));
+  pages.emplace_back("watermark", OptionsWatermarkPage(parent));
+  pages.emplace_back("merge", OptionsMergePage(parent));
+  pages.emplace_back("security", OptionsSecurityPage(parent));
+  pages.emplace_back("other", OptionsOtherPage(parent));
   pages.emplace_back("about", AboutPage(parent));
   return pages;
 }
