@@ -92,6 +92,77 @@ QWidget* AboutPage(QWidget* parent) {
   return page;
 }
 
+// The pages of the per-job settings dialog, one function each, in the order of its tabs.
+QWidget* JobGeneralPage(QWidget* parent) {
+  QWidget* general = NewPage(parent, "general");
+  PageBuilder g(general);
+  g.Text("txtPDFFileName", "[L49]PDF &File Name");
+  g.Button("cmdBrowsePDFFileName", "...");
+  g.List("cbQuality", "[L50]&Quality");
+  g.Check("chkShowPDF", "[L51]&Show PDF after creation");
+  g.Check("chkOpenFolder", "[L132]Open folder after creation");
+  g.Finish();
+  return general;
+}
+
+QWidget* JobDocumentPage(QWidget* parent) {
+  QWidget* document = NewPage(parent, "document");
+  PageBuilder d(document);
+  d.Text("txtAuthor", "[L68]Author");
+  d.Text("txtTitle", "[L69]Title");
+  d.Text("txtSubject", "[L70]Subject");
+  d.Text("txtKeywords", "[L71]Keywords");
+  d.Finish();
+  return document;
+}
+
+QWidget* JobWatermarkPage(QWidget* parent) {
+  QWidget* watermark = NewPage(parent, "watermark");
+  PageBuilder w(watermark);
+  WatermarkRows(w, false);
+  w.Finish();
+  return watermark;
+}
+
+QWidget* JobMergePage(QWidget* parent) {
+  QWidget* merge = NewPage(parent, "merge");
+  PageBuilder m(merge);
+  m.Text("txtAppendFileName", "[L59]Append PDF");
+  m.Button("cmdAppendFileName", "...");
+  m.List("cbAppendPosition", "[L60]Position");
+  m.Note("[L61]You can append your PDF output with an existing PDF file. Select the PDF file you "
+         "want to append to. You can also choose the position of your output in relation to the "
+         "appended PDF file.");
+  m.Text("txtSuperimposeFileName", "[L62]Background PDF");
+  m.Button("cmdSuperimposeFileName", "...");
+  m.Note("[L63]The superimpose feature will write your PDF output on top of another PDF file. The "
+         "best result is achieved if the imposed documents are using the same paper format.");
+  m.Finish();
+  return merge;
+}
+
+QWidget* JobSecurityPage(QWidget* parent) {
+  QWidget* security = NewPage(parent, "security");
+  PageBuilder s(security);
+  MakePasswordField(s.Text("txtOwnerPassword", "[L52]Owner password"));
+  MakePasswordField(s.Text("txtUserPassword", "[L53]User password"));
+  s.List("cbKeyLength", "[L54]Key Length");
+  PageBuilder p(s.Frame("framePermissions", "[L55]Permissions"));
+  p.Check("chkPermissions", "[L56]Set Permissions");
+  p.List("cbPermissionsPrint", "[L57]Print");
+  p.Check("chkPermissionsCopy", "[L58]Copy to clipboard");
+  s.Finish();
+  return security;
+}
+
+QWidget* JobOtherPage(QWidget* parent) {
+  QWidget* other = NewPage(parent, "other");
+  PageBuilder o(other);
+  o.List("cbZoom", "[L151]Initial zoom level", true);
+  o.Finish();
+  return other;
+}
+
 // The pages of the options dialog, one function each, in the order of the dialog's tabs.
 QWidget* OptionsGeneralPage(QWidget* parent) {
   QWidget* general = NewPage(parent, "general");
@@ -210,65 +281,12 @@ QWidget* OptionsOtherPage(QWidget* parent) {
 
 SettingsPageList BuildJobSettingsPages(QWidget* parent) {
   SettingsPageList pages;
-
-  QWidget* general = NewPage(parent, "general");
-  PageBuilder g(general);
-  g.Text("txtPDFFileName", "[L49]PDF &File Name");
-  g.Button("cmdBrowsePDFFileName", "...");
-  g.List("cbQuality", "[L50]&Quality");
-  g.Check("chkShowPDF", "[L51]&Show PDF after creation");
-  g.Check("chkOpenFolder", "[L132]Open folder after creation");
-  g.Finish();
-  pages.emplace_back("general", general);
-
-  QWidget* document = NewPage(parent, "document");
-  PageBuilder d(document);
-  d.Text("txtAuthor", "[L68]Author");
-  d.Text("txtTitle", "[L69]Title");
-  d.Text("txtSubject", "[L70]Subject");
-  d.Text("txtKeywords", "[L71]Keywords");
-  d.Finish();
-  pages.emplace_back("document", document);
-
-  QWidget* watermark = NewPage(parent, "watermark");
-  PageBuilder w(watermark);
-  WatermarkRows(w, false);
-  w.Finish();
-  pages.emplace_back("watermark", watermark);
-
-  QWidget* merge = NewPage(parent, "merge");
-  PageBuilder m(merge);
-  m.Text("txtAppendFileName", "[L59]Append PDF");
-  m.Button("cmdAppendFileName", "...");
-  m.List("cbAppendPosition", "[L60]Position");
-  m.Note("[L61]You can append your PDF output with an existing PDF file. Select the PDF file you "
-         "want to append to. You can also choose the position of your output in relation to the "
-         "appended PDF file.");
-  m.Text("txtSuperimposeFileName", "[L62]Background PDF");
-  m.Button("cmdSuperimposeFileName", "...");
-  m.Note("[L63]The superimpose feature will write your PDF output on top of another PDF file. The "
-         "best result is achieved if the imposed documents are using the same paper format.");
-  m.Finish();
-  pages.emplace_back("merge", merge);
-
-  QWidget* security = NewPage(parent, "security");
-  PageBuilder s(security);
-  MakePasswordField(s.Text("txtOwnerPassword", "[L52]Owner password"));
-  MakePasswordField(s.Text("txtUserPassword", "[L53]User password"));
-  s.List("cbKeyLength", "[L54]Key Length");
-  PageBuilder p(s.Frame("framePermissions", "[L55]Permissions"));
-  p.Check("chkPermissions", "[L56]Set Permissions");
-  p.List("cbPermissionsPrint", "[L57]Print");
-  p.Check("chkPermissionsCopy", "[L58]Copy to clipboard");
-  s.Finish();
-  pages.emplace_back("security", security);
-
-  QWidget* other = NewPage(parent, "other");
-  PageBuilder o(other);
-  o.List("cbZoom", "[L151]Initial zoom level", true);
-  o.Finish();
-  pages.emplace_back("other", other);
-
+  pages.emplace_back("general", JobGeneralPage(parent));
+  pages.emplace_back("document", JobDocumentPage(parent));
+  pages.emplace_back("watermark", JobWatermarkPage(parent));
+  pages.emplace_back("merge", JobMergePage(parent));
+  pages.emplace_back("security", JobSecurityPage(parent));
+  pages.emplace_back("other", JobOtherPage(parent));
   pages.emplace_back("about", AboutPage(parent));
   return pages;
 }
