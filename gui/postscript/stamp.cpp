@@ -17,7 +17,8 @@ namespace nimbra {
 
 namespace {
 
-// The standard ISOLatin1Encoding vector of PostScript, in code order.
+// The standard ISOLatin1Encoding vector of PostScript, in code order, eight codes a row.
+// clang-format off
 constexpr std::string_view kIsoLatin1Names[256] = {
     ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef",
     ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef",
@@ -52,6 +53,7 @@ constexpr std::string_view kIsoLatin1Names[256] = {
     "eth", "ntilde", "ograve", "oacute", "ocircumflex", "otilde", "odieresis", "divide",
     "oslash", "ugrave", "uacute", "ucircumflex", "udieresis", "yacute", "thorn", "ydieresis",
 };
+// clang-format on
 
 // Characters beyond Latin-1 that the stamp can still show: each takes a code that is unused
 // (.notdef) in ISOLatin1Encoding, and the program's encoding vector names its glyph there.
@@ -61,18 +63,30 @@ struct ExtraGlyph {
   std::string_view glyph;
 };
 constexpr ExtraGlyph kExtraGlyphs[] = {
-    {U'\u20AC', 128, "Euro"},          {U'\u201A', 129, "quotesinglbase"},
-    {U'\u0192', 130, "florin"},        {U'\u201E', 131, "quotedblbase"},
-    {U'\u2026', 132, "ellipsis"},      {U'\u2020', 133, "dagger"},
-    {U'\u2021', 134, "daggerdbl"},     {U'\u2030', 135, "perthousand"},
-    {U'\u0160', 136, "Scaron"},        {U'\u2039', 137, "guilsinglleft"},
-    {U'\u0152', 138, "OE"},            {U'\u017D', 139, "Zcaron"},
-    {U'\u201C', 140, "quotedblleft"},  {U'\u201D', 141, "quotedblright"},
-    {U'\u2022', 142, "bullet"},        {U'\u2013', 143, "endash"},
-    {U'\u2014', 1, "emdash"},          {U'\u2122', 2, "trademark"},
-    {U'\u0161', 3, "scaron"},          {U'\u203A', 4, "guilsinglright"},
-    {U'\u0153', 5, "oe"},              {U'\u017E', 6, "zcaron"},
-    {U'\u0178', 7, "Ydieresis"},       {U'\u2018', 96, "quoteleft"},
+    {U'\u20AC', 128, "Euro"},
+    {U'\u201A', 129, "quotesinglbase"},
+    {U'\u0192', 130, "florin"},
+    {U'\u201E', 131, "quotedblbase"},
+    {U'\u2026', 132, "ellipsis"},
+    {U'\u2020', 133, "dagger"},
+    {U'\u2021', 134, "daggerdbl"},
+    {U'\u2030', 135, "perthousand"},
+    {U'\u0160', 136, "Scaron"},
+    {U'\u2039', 137, "guilsinglleft"},
+    {U'\u0152', 138, "OE"},
+    {U'\u017D', 139, "Zcaron"},
+    {U'\u201C', 140, "quotedblleft"},
+    {U'\u201D', 141, "quotedblright"},
+    {U'\u2022', 142, "bullet"},
+    {U'\u2013', 143, "endash"},
+    {U'\u2014', 1, "emdash"},
+    {U'\u2122', 2, "trademark"},
+    {U'\u0161', 3, "scaron"},
+    {U'\u203A', 4, "guilsinglright"},
+    {U'\u0153', 5, "oe"},
+    {U'\u017E', 6, "zcaron"},
+    {U'\u0178', 7, "Ydieresis"},
+    {U'\u2018', 96, "quoteleft"},
     {U'\u2019', 39, "quoteright"},
 };
 
@@ -128,14 +142,16 @@ bool IsPlainWholeNumber(std::string_view text) {
 }
 
 std::string HorizontalPositionName(const Dictionary& settings) {
-  const std::string position = Lower(SettingOr(settings, "watermarkhorizontalposition", kDefaultPosition));
+  const std::string position =
+      Lower(SettingOr(settings, "watermarkhorizontalposition", kDefaultPosition));
   if (position == "left") return "left_position";
   if (position == "right") return "right_position";
   return "center_horizontal_position";
 }
 
 std::string VerticalPositionName(const Dictionary& settings) {
-  const std::string position = Lower(SettingOr(settings, "watermarkverticalposition", kDefaultPosition));
+  const std::string position =
+      Lower(SettingOr(settings, "watermarkverticalposition", kDefaultPosition));
   if (position == "top") return "top_position";
   if (position == "bottom") return "bottom_position";
   return "center_vertical_position";
@@ -172,7 +188,8 @@ std::string StampColor(const Dictionary& s) {
 }
 
 double StampOutlineWidth(const Dictionary& s) {
-  return NumberOr(s, "watermarkoutlinewidth", kDefaultOutlineWidth, [](double v) { return v >= 0; });
+  return NumberOr(s, "watermarkoutlinewidth", kDefaultOutlineWidth,
+                  [](double v) { return v >= 0; });
 }
 
 // An adjustment of the position, in percent of the page's width or height.

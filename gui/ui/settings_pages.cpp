@@ -130,13 +130,15 @@ QWidget* JobMergePage(QWidget* parent) {
   m.Text("txtAppendFileName", "[L59]Append PDF");
   m.Button("cmdAppendFileName", "...");
   m.List("cbAppendPosition", "[L60]Position");
-  m.Note("[L61]You can append your PDF output with an existing PDF file. Select the PDF file you "
-         "want to append to. You can also choose the position of your output in relation to the "
-         "appended PDF file.");
+  m.Note(
+      "[L61]You can append your PDF output with an existing PDF file. Select the PDF file you "
+      "want to append to. You can also choose the position of your output in relation to the "
+      "appended PDF file.");
   m.Text("txtSuperimposeFileName", "[L62]Background PDF");
   m.Button("cmdSuperimposeFileName", "...");
-  m.Note("[L63]The superimpose feature will write your PDF output on top of another PDF file. The "
-         "best result is achieved if the imposed documents are using the same paper format.");
+  m.Note(
+      "[L63]The superimpose feature will write your PDF output on top of another PDF file. The "
+      "best result is achieved if the imposed documents are using the same paper format.");
   m.Finish();
   return merge;
 }
