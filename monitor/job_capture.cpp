@@ -215,6 +215,25 @@ bool EndDocPort(PortHandle handle) {
   return true;
 }
 
+bool CancelDocPort(PortHandle handle) {
+  std::lock_guard lock(MonitorLock());
+  auto* port = static_cast<PortEntry*>(handle);
+  if (!port) return true;
+  if (port->spoolHandle >= 0) ::close(port->spoolHandle);
+  port->spoolHandle = -1;
+  // No hand-off of a partial document: the spool file goes, as a failed hand-off removes it.
+  if (!port->spoolFile.empty()) RemoveSpoolFile(port->spoolFile);
+  port->spoolFile.clear();
+  port->flags &= ~kPortCapturing;
+  return true;
+}
+
+std::string ConversionFailure(PortHandle handle) {
+  std::lock_guard lock(MonitorLock());
+  const auto* port = static_cast<const PortEntry*>(handle);
+  return port ? port->conversionFailure : std::string();
+}
+
 std::string TakeConversionFailure(const std::string& runLog) {
   std::string text;
   {
