@@ -1,6 +1,8 @@
 #include "gui/render/pdf_input.h"
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -12,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "gui/render/pdf_update.h"
 #include "platform/error.h"
 
 namespace nimbra {
@@ -108,6 +111,15 @@ bool MendBlock(std::string_view body, std::string& mended) {
   return true;
 }
 
+std::string Compressed(const std::string& text) {
+  std::string out;
+  Pl_String sink("mended map", nullptr, out);
+  Pl_Flate flate("mended map", &sink, Pl_Flate::a_deflate);
+  flate.writeString(text);
+  flate.finish();
+  return out;
+}
+
 }  // namespace
 
 std::string MendTextMapping(std::string_view cmap) {
@@ -148,11 +160,13 @@ PdfInput ReadPdfInput(const std::string& pdfFile, const std::string& mendedFile,
                       ? count.getIntValue()
                       : static_cast<std::int64_t>(pdf.getAllPages().size());
 
-    bool mended = false;
-    QPDFObjectHandle names = pdf.getRoot().getKey("/Names");
+    // The indirect objects that change: written as an update after the file's own bytes.
+    std::vector<QPDFObjectHandle> changed;
+    QPDFObjectHandle root = pdf.getRoot();
+    QPDFObjectHandle names = root.getKey("/Names");
     if (forPdfa && names.isDictionary() && names.hasKey("/EmbeddedFiles")) {
       names.removeKey("/EmbeddedFiles");
-      mended = true;
+      changed.push_back(names.isIndirect() ? names : root);
     }
     std::set<QPDFObjGen> seen;
     for (QPDFObjectHandle& object : pdf.getAllObjects()) {
@@ -163,16 +177,19 @@ PdfInput ReadPdfInput(const std::string& pdfFile, const std::string& mendedFile,
       const std::string text = MendTextMapping(std::string_view(
           reinterpret_cast<const char*>(data->getBuffer()), data->getSize()));
       if (text.empty()) continue;
-      map.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-      mended = true;
+      map.replaceStreamData(Compressed(text), QPDFObjectHandle::newName("/FlateDecode"),
+                            QPDFObjectHandle::newNull());
+      changed.push_back(map);
     }
-    if (!mended) return input;
+    if (changed.empty()) return input;
+    input.file = mendedFile;
+    if (WritePdfWithUpdate(pdf, pdfFile, mendedFile, changed)) return input;
+    // A file an update cannot be appended to is written whole; every other stream is copied as
+    // it is (a photo is not decoded and compressed again).
     QPDFWriter writer(pdf, mendedFile.c_str());
-    // Every other stream is copied as it is (a photo is not decoded and compressed again).
     writer.setDecodeLevel(qpdf_dl_none);
     writer.setStreamDataMode(qpdf_s_preserve);
     writer.write();
-    input.file = mendedFile;
     return input;
   } catch (const QPDFExc& e) {
     const bool password = e.getErrorCode() == qpdf_e_password;
