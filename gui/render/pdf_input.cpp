@@ -1,6 +1,12 @@
 #include "gui/render/pdf_input.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
@@ -111,6 +117,48 @@ bool MendBlock(std::string_view body, std::string& mended) {
   return true;
 }
 
+// The PDF, mapped read-only for qpdf: qpdf reads a file in many small pieces, each a seek and a
+// read through the C library (thousands of system calls for a small document); from memory it
+// makes none. Empty when the file cannot be mapped: qpdf then opens it itself (and names what
+// is wrong).
+class MappedPdf {
+ public:
+  explicit MappedPdf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      void* data = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE,
+                          fd, 0);
+      if (data != MAP_FAILED) {
+        data_ = static_cast<unsigned char*>(data);
+        size_ = static_cast<std::size_t>(info.st_size);
+      }
+    }
+    ::close(fd);
+  }
+  ~MappedPdf() {
+    if (data_ != nullptr) ::munmap(data_, size_);
+  }
+  MappedPdf(const MappedPdf&) = delete;
+  MappedPdf& operator=(const MappedPdf&) = delete;
+
+  // Reads `pdf` from the mapping, or from the file when there is none.
+  void ReadInto(QPDF& pdf, const std::string& path) {
+    if (data_ == nullptr) {
+      pdf.processFile(path.c_str());
+      return;
+    }
+    buffer_ = std::make_unique<Buffer>(data_, size_);  // the mapping's bytes, not a copy
+    pdf.processInputSource(std::make_shared<BufferInputSource>(path, buffer_.get()));
+  }
+
+ private:
+  unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::unique_ptr<Buffer> buffer_;
+};
+
 std::string Compressed(const std::string& text) {
   std::string out;
   Pl_String sink("mended map", nullptr, out);
@@ -151,9 +199,10 @@ std::string MendTextMapping(std::string_view cmap) {
 
 PdfInput ReadPdfInput(const std::string& pdfFile, const std::string& mendedFile, bool forPdfa) {
   try {
+    MappedPdf mapped(pdfFile);  // outlives `pdf`, which reads from it
     QPDF pdf;
     pdf.setSuppressWarnings(true);
-    pdf.processFile(pdfFile.c_str());
+    mapped.ReadInto(pdf, pdfFile);
     PdfInput input{0, pdfFile};
     QPDFObjectHandle count = pdf.getRoot().getKey("/Pages").getKey("/Count");
     input.pages = count.isInteger() && count.getIntValue() >= 0
