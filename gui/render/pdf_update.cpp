@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <qpdf/Buffer.hh>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <qpdf/Buffer.hh>
 #include <string_view>
 #include <utility>
 
@@ -68,8 +67,8 @@ long long LastXrefOffset(std::string_view tail) {
 }
 
 std::string ObjectText(QPDFObjectHandle object) {
-  const std::string head =
-      std::to_string(object.getObjectID()) + " " + std::to_string(object.getGeneration()) + " obj\n";
+  const std::string head = std::to_string(object.getObjectID()) + " " +
+                           std::to_string(object.getGeneration()) + " obj\n";
   if (!object.isStream()) return head + object.unparseResolved() + "\nendobj\n";
   const std::shared_ptr<Buffer> data = object.getRawStreamData();
   QPDFObjectHandle dict = object.getDict().shallowCopy();
@@ -104,8 +103,8 @@ std::string XrefTable(const std::vector<Entry>& entries, long long size, long lo
     std::snprintf(line, sizeof line, "%d 1\n%010lld %05d n\r\n", e.number, e.offset, e.generation);
     text += line;
   }
-  return text + "trailer\n<< /Size " + std::to_string(size) + " /Prev " +
-         std::to_string(previous) + trailerKeys + " >>\n";
+  return text + "trailer\n<< /Size " + std::to_string(size) + " /Prev " + std::to_string(previous) +
+         trailerKeys + " >>\n";
 }
 
 // A cross-reference stream naming the entries and itself (object `self` at `selfOffset`).
@@ -133,15 +132,15 @@ std::string XrefStream(std::vector<Entry> entries, int self, long long selfOffse
 void CopyBytes(int in, int out, long long size, const std::string& outputFile) {
   long long copied = 0;
   while (copied < size) {
-    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr,
-                                        static_cast<std::size_t>(size - copied), 0);
+    const ssize_t n =
+        ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(size - copied), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n > 0) {
       copied += n;
       continue;
     }
-    if (n < 0 && copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                                 errno == EOPNOTSUPP)) {
+    if (n < 0 && copied == 0 &&
+        (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
       break;  // not between these files: copied below through a buffer
     }
     throw SystemError(n < 0 ? errno : EIO, outputFile);
@@ -149,8 +148,8 @@ void CopyBytes(int in, int out, long long size, const std::string& outputFile) {
   if (copied == size) return;
   std::string block(1 << 20, '\0');
   while (copied < size) {
-    const std::string bytes = ReadAt(in, copied, static_cast<std::size_t>(
-                                                     std::min<long long>(block.size(), size - copied)));
+    const std::string bytes = ReadAt(
+        in, copied, static_cast<std::size_t>(std::min<long long>(block.size(), size - copied)));
     if (bytes.empty()) throw SystemError(EIO, outputFile);
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -205,13 +204,13 @@ bool WritePdfWithUpdate(QPDF& pdf, const std::string& pdfFile, const std::string
   }
   const long long xrefOffset = base + static_cast<long long>(update.size());
   const std::string trailerKeys = TrailerKeys(pdf);
-  update += table ? XrefTable(entries, objectCount, previous, trailerKeys)
-                  : XrefStream(entries, static_cast<int>(objectCount), xrefOffset, previous,
-                               trailerKeys);
+  update +=
+      table ? XrefTable(entries, objectCount, previous, trailerKeys)
+            : XrefStream(entries, static_cast<int>(objectCount), xrefOffset, previous, trailerKeys);
   update += "startxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n";
 
-  Descriptor out(::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                        0600));
+  Descriptor out(
+      ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (out.Get() < 0) throw SystemError(errno, outputFile);
   CopyBytes(in.Get(), out.Get(), size, outputFile);
   std::FILE* stream = ::fdopen(out.Get(), "ab");

@@ -3,11 +3,10 @@
 // it is and an update section (the changed objects, a cross-reference section naming only them,
 // a trailer pointing back to the file's own) is appended, as the PDF format allows. A photo or
 // an embedded font passes through untouched, at the speed of a file copy.
-#include <string>
-#include <vector>
-
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <string>
+#include <vector>
 
 namespace nimbra {
 
