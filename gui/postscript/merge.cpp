@@ -1,5 +1,7 @@
 #include "gui/postscript/merge.h"
 
+#include "platform/text.h"
+
 namespace nimbra {
 
 std::string MergeFile(const Dictionary& jobSettings) {
@@ -13,10 +15,7 @@ std::string MergeFile(const Dictionary& jobSettings) {
 bool MergeEnabled(const Dictionary& jobSettings) { return !MergeFile(jobSettings).empty(); }
 
 MergeInputs MergeOrder(const Dictionary& jobSettings, const std::string& newPdf) {
-  std::string position = jobSettings.Item("mergeposition");
-  for (char& c : position) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string position = AsciiLowerCase(jobSettings.Item("mergeposition"));
   const std::string existing = MergeFile(jobSettings);
   if (position == "top") return {newPdf, existing};
   return {existing, newPdf};
