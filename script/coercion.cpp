@@ -27,8 +27,7 @@ Variant Scalar(const Variant& v) {
 }
 
 std::optional<double> NumberFromText(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  text = TrimSpacesAndTabs(text);
   if (text.empty()) return std::nullopt;
   if (text.size() > 2 && text[0] == '&') {
     int radix = 8;

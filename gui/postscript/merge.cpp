@@ -5,11 +5,7 @@
 namespace nimbra {
 
 std::string MergeFile(const Dictionary& jobSettings) {
-  const std::string value = jobSettings.Item("mergefile");
-  const auto first = value.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  const auto last = value.find_last_not_of(' ');
-  return value.substr(first, last - first + 1);
+  return std::string(TrimSpaces(jobSettings.Item("mergefile")));
 }
 
 bool MergeEnabled(const Dictionary& jobSettings) { return !MergeFile(jobSettings).empty(); }
