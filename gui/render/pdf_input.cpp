@@ -22,6 +22,7 @@
 
 #include "gui/render/pdf_update.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace nimbra {
 namespace {
@@ -58,10 +59,7 @@ long HexValue(std::string_view token) {
   if (token.size() < 3 || token.size() > 10) return -1;
   long value = 0;
   for (char c : token.substr(1, token.size() - 2)) {
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
+    const int digit = HexDigitValue(c);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }

@@ -19,6 +19,7 @@
 #include "monitor/remote_jobs.h"
 #include "monitor/spooler.h"
 #include "monitor/user_account.h"
+#include "platform/text.h"
 #include "settings/machine_limits.h"
 
 namespace nimbra {
@@ -59,13 +60,6 @@ class BackendSpooler : public Spooler {
 void Message(const char* level, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", level, text.c_str());
   std::fflush(stderr);
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 std::string DeviceLineText(const char* text) {
@@ -282,9 +276,9 @@ std::string PortNameFromDeviceUri(std::string_view uri) {
   while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
   std::string name;
   for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() + 0 && HexValue(rest[i + 1]) >= 0 &&
-        HexValue(rest[i + 2]) >= 0) {
-      name += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+    if (rest[i] == '%' && i + 2 < rest.size() + 0 && HexDigitValue(rest[i + 1]) >= 0 &&
+        HexDigitValue(rest[i + 2]) >= 0) {
+      name += static_cast<char>(HexDigitValue(rest[i + 1]) * 16 + HexDigitValue(rest[i + 2]));
       i += 2;
     } else {
       name += rest[i];
