@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/text.h"
 #include "values/variant.h"
 
 namespace nimbra {
@@ -63,8 +64,7 @@ std::int64_t CurrencyFromInteger(long long value) {
 }
 
 std::optional<std::int64_t> CurrencyFromDecimalText(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  text = TrimSpacesAndTabs(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     negative = text.front() == '-';
