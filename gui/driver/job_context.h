@@ -1,23 +1,35 @@
 #pragma once
 // The state of one gui run, from start-up to exit: what the command line said, who the job is,
 // the job's settings once loaded, and what the pipeline has done so far. Start-up fills the
-// first block, MakePDF the rest; the error handler reads all of it to report a failure.
+// first block, MakePDF the rest; the error handler reads all of it to report a failure. The
+// run's log belongs to whoever runs the job (it is begun before the context and the user
+// interface share it); the context hands it to every step that writes a line.
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dictionary.h"
+#include "settings/log.h"
 
 namespace nimbra {
 
 struct JobContext {
+  explicit JobContext(RunLog& runLog) : log(runLog) {}
+
+  RunLog& log;
+
   // Written at start-up from the command line.
   DictionaryPtr parameters = Dictionary::New();
   std::string sessionId;
   std::string documentName;
   std::string printerName;
   std::string instanceName;
+  // Lines for the run's log that the program gathered before the run began its log (how the
+  // display was found, an earlier attempt that ended early); written right after the command
+  // line. A run with notes keeps its log after the clean-up, as a failed run does.
+  std::vector<std::string> startupNotes;
   // author, title and creationdate of the captured PostScript (filled before MakePDF).
   DictionaryPtr documentProperties = Dictionary::New();
 

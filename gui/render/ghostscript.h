@@ -5,6 +5,7 @@
 #include <string>
 
 // GhostscriptTimeout(jobSettings), the time limit of one run, is read with the other settings.
+#include "settings/log.h"
 #include "settings/settings_keys.h"
 
 namespace nimbra {
@@ -55,7 +56,8 @@ bool GhostscriptVersionSupported(int major, int minor);
 //        description is "An error occured while running Ghostscript", two line breaks and
 //        that text;
 //   1000 the process could not be started.
-void RunGhostscript(const Dictionary& jobSettings, const std::string& parameterFile,
+// A failed run's exit code and output are written to `log` first.
+void RunGhostscript(RunLog& log, const Dictionary& jobSettings, const std::string& parameterFile,
                     const std::string& captureFile);
 
 }  // namespace nimbra

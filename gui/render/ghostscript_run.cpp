@@ -62,7 +62,7 @@ class RunScratchFolder {
 
 }  // namespace
 
-void RunGhostscript(const Dictionary& jobSettings, const std::string& parameterFile,
+void RunGhostscript(RunLog& log, const Dictionary& jobSettings, const std::string& parameterFile,
                     const std::string& captureFile) {
   // The machine's limits bound what one job may cost, whatever its own settings ask for.
   const MachineLimits machine = ReadMachineLimits();
@@ -97,8 +97,8 @@ void RunGhostscript(const Dictionary& jobSettings, const std::string& parameterF
   if (result.exitCode != 0) {
     const std::string output = FileExists(captureFile) ? ReadTextFile(captureFile) : std::string();
     // A log that cannot be written must not hide Ghostscript's own error.
-    TryWriteLog("Ghostscript returned exit code " + std::to_string(result.exitCode) +
-                "\nGhostscript output:\n" + output + "\n");
+    log.TryWrite("Ghostscript returned exit code " + std::to_string(result.exitCode) +
+                 "\nGhostscript output:\n" + output + "\n");
     throw Error(err::kGhostscriptFailed, std::string(kFailedText) + "\n\n" + output, kOperation);
   }
 }
