@@ -12,6 +12,7 @@
 
 #include "platform/dictionary.h"
 #include "settings/log.h"
+#include "settings/script_engine.h"
 
 namespace nimbra {
 
@@ -32,6 +33,8 @@ struct JobContext {
   std::vector<std::string> startupNotes;
   // author, title and creationdate of the captured PostScript (filled before MakePDF).
   DictionaryPtr documentProperties = Dictionary::New();
+  // The script macros of the job's settings (the run names the engine's factory).
+  ScriptMacros scripts;
 
   // Written by MakePDF. jobSettings stays null until the job's settings are loaded; from then on
   // the error handler writes a failure status file.

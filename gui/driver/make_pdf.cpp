@@ -187,7 +187,8 @@ bool Job::ResolveSettings() {
     context_.debugMode = resolved.debugMode;
   };
   try {
-    ResolveJobSettings({context_.printerName, context_.documentName, context_.documentProperties},
+    ResolveJobSettings({context_.printerName, context_.documentName, context_.documentProperties,
+                        &context_.scripts},
                        ui_, context_.log, resolved);
   } catch (...) {
     adoptFlags();

@@ -58,7 +58,9 @@ void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui, Ru
   result.suppressErrors = YesSetting(settings, "suppresserrors");
   result.debugMode = YesSetting(settings, "debug");
 
-  ExpandSettings(settings, DocumentFacts::From(request.documentName, request.documentProperties));
+  DocumentFacts facts = DocumentFacts::From(request.documentName, request.documentProperties);
+  facts.scripts = request.scripts;
+  ExpandSettings(settings, facts);
 
   // Without a display no dialog can be shown: the job runs as if both were "never".
   const bool dialogs = ui.DialogsAvailable();

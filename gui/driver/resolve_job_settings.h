@@ -12,6 +12,7 @@
 
 #include "platform/dictionary.h"
 #include "settings/log.h"
+#include "settings/script_engine.h"
 
 namespace nimbra {
 
@@ -23,6 +24,8 @@ struct JobSettingsRequest {
   std::string documentName;  // the spooler's document name (macros <docname>, <basedocname>)
   // author, title and creationdate read from the captured PostScript (may be null).
   DictionaryPtr documentProperties;
+  // The run's script macros ("vbs:"); null: every script macro is "".
+  ScriptMacros* scripts = nullptr;
 };
 
 struct JobSettingsResult {

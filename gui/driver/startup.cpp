@@ -244,9 +244,10 @@ int Startup(JobContext& context, const std::vector<std::string>& arguments, User
 }
 
 int RunGui(const std::vector<std::string>& arguments, UserInterface& ui, RunLog& log,
-           std::vector<std::string> notes) {
+           std::vector<std::string> notes, ScriptEngineFactory scriptEngine) {
   JobContext context(log);
   context.startupNotes = std::move(notes);
+  context.scripts = ScriptMacros(std::move(scriptEngine));
   return Startup(context, arguments, ui);
 }
 

@@ -21,10 +21,8 @@ extern "C" __attribute__((visibility("default"))) bool nimbra_desktop_run(
     *problem = display.problem;
     return false;
   }
-  // The module carries its own copy of the job's libraries, so it registers the script engine
-  // with its own copy of settings/. The run's log belongs to this run; the start-up notes are
-  // handed to it with the job.
-  nimbra::SetScriptEngineFactory([] { return nimbra::MakeVbScriptEngine(); });
+  // The run's log belongs to this run; the start-up notes and the script engine are handed to
+  // it with the job.
   nimbra::RunLog log;
   QApplication app(argc, argv);
   // Qt has its own connection now; the check's may go.
@@ -42,7 +40,7 @@ extern "C" __attribute__((visibility("default"))) bool nimbra_desktop_run(
   nimbra::QtUserInterface ui(log);
   nimbra::UiThreadProxy proxy(ui, app);
   std::thread job([&] {
-    nimbra::RunGui(*arguments, proxy, log, *notes);
+    nimbra::RunGui(*arguments, proxy, log, *notes, [] { return nimbra::MakeVbScriptEngine(); });
     QMetaObject::invokeMethod(
         &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
   });

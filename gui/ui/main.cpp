@@ -121,11 +121,10 @@ std::string HowItEnded(int status) {
 }
 
 void RunHeadless(const std::vector<std::string>& arguments, const std::vector<std::string>& notes) {
-  // Script macros ("<vbs:...>") run on the VBScript engine; settings/ only knows the interface.
-  nimbra::SetScriptEngineFactory([] { return nimbra::MakeVbScriptEngine(); });
   nimbra::RunLog log;
   nimbra::HeadlessUserInterface ui(log);
-  nimbra::RunGui(arguments, ui, log, notes);
+  // Script macros ("<vbs:...>") run on the VBScript engine; settings/ only knows the interface.
+  nimbra::RunGui(arguments, ui, log, notes, [] { return nimbra::MakeVbScriptEngine(); });
 }
 
 // In the child: the run on the display. Exits kNoDisplayExit (having done nothing) with the

@@ -304,8 +304,6 @@ TEST(MakePDF, AFailingMacroHonoursTheJobsSuppressErrorsAndDebug) {
     Sandbox sandbox;
     std::filesystem::create_directories(sandbox.app + "/macros");
     std::ofstream(sandbox.app + "/macros/broken.vbs") << "x =\r\n";
-    SetScriptEngineFactory([] { return std::make_unique<RejectingEngine>(); });
-    ResetScriptEngineForTesting();
     FakeUserInterface ui;
     Settings settings = {{"showsettings", "never"}, {"output", sandbox.out + "/<vbs:Title()>.pdf"}};
     if (suppress) {
@@ -315,9 +313,8 @@ TEST(MakePDF, AFailingMacroHonoursTheJobsSuppressErrorsAndDebug) {
     sandbox.WriteSettings(settings);
     RunLog log;
     JobContext context(log);
+    context.scripts = ScriptMacros([] { return std::make_unique<RejectingEngine>(); });
     Startup(context, "ps=\"" + kTwoPages + "\" sessionid=macro printer=Nimbra_Creator", ui);
-    SetScriptEngineFactory(nullptr);
-    ResetScriptEngineForTesting();
 
     EXPECT_EQ(context.suppressErrors, suppress);
     EXPECT_EQ(context.debugMode, suppress);

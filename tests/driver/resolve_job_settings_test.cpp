@@ -269,12 +269,12 @@ class RejectingEngine : public ScriptEngine {
 };
 
 TEST_F(ResolveJobSettingsTest, FlagsAreKnownWhenTheMacroExpansionFails) {
-  ResetScriptEngineForTesting();
-  SetScriptEngineFactory([] { return std::make_unique<RejectingEngine>(); });
+  ScriptMacros scripts([] { return std::make_unique<RejectingEngine>(); });
   env_.Write(env_.AppFolder() + "/macros/m.vbs", "code\r\n");
   Settings({"suppresserrors=yes", "debug=yes", "title=<vbs:Title()>"});
   JobSettingsRequest request;
   request.printerName = kPrinter;
+  request.scripts = &scripts;
   JobSettingsResult result;
   try {
     ResolveJobSettings(request, ui_, env_.TestLog(), result);
@@ -282,8 +282,6 @@ TEST_F(ResolveJobSettingsTest, FlagsAreKnownWhenTheMacroExpansionFails) {
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), 13);
   }
-  SetScriptEngineFactory(nullptr);
-  ResetScriptEngineForTesting();
   EXPECT_TRUE(result.suppressErrors);
   EXPECT_TRUE(result.debugMode);
   EXPECT_FALSE(result.proceed);
