@@ -5,7 +5,9 @@
 #include <string_view>
 #include <utility>
 
+#include "gui/postscript/postscript_resources.h"
 #include "gui/postscript/postscript_string.h"
+#include "gui/postscript/postscript_template.h"
 #include "platform/colors.h"
 #include "platform/conversions.h"
 #include "settings/folders.h"
@@ -15,7 +17,8 @@ namespace nimbra {
 
 namespace {
 
-// The standard ISOLatin1Encoding vector of PostScript, in code order.
+// The standard ISOLatin1Encoding vector of PostScript, in code order, eight codes a row.
+// clang-format off
 constexpr std::string_view kIsoLatin1Names[256] = {
     ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef",
     ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef", ".notdef",
@@ -50,6 +53,7 @@ constexpr std::string_view kIsoLatin1Names[256] = {
     "eth", "ntilde", "ograve", "oacute", "ocircumflex", "otilde", "odieresis", "divide",
     "oslash", "ugrave", "uacute", "ucircumflex", "udieresis", "yacute", "thorn", "ydieresis",
 };
+// clang-format on
 
 // Characters beyond Latin-1 that the stamp can still show: each takes a code that is unused
 // (.notdef) in ISOLatin1Encoding, and the program's encoding vector names its glyph there.
@@ -59,18 +63,30 @@ struct ExtraGlyph {
   std::string_view glyph;
 };
 constexpr ExtraGlyph kExtraGlyphs[] = {
-    {U'\u20AC', 128, "Euro"},          {U'\u201A', 129, "quotesinglbase"},
-    {U'\u0192', 130, "florin"},        {U'\u201E', 131, "quotedblbase"},
-    {U'\u2026', 132, "ellipsis"},      {U'\u2020', 133, "dagger"},
-    {U'\u2021', 134, "daggerdbl"},     {U'\u2030', 135, "perthousand"},
-    {U'\u0160', 136, "Scaron"},        {U'\u2039', 137, "guilsinglleft"},
-    {U'\u0152', 138, "OE"},            {U'\u017D', 139, "Zcaron"},
-    {U'\u201C', 140, "quotedblleft"},  {U'\u201D', 141, "quotedblright"},
-    {U'\u2022', 142, "bullet"},        {U'\u2013', 143, "endash"},
-    {U'\u2014', 1, "emdash"},          {U'\u2122', 2, "trademark"},
-    {U'\u0161', 3, "scaron"},          {U'\u203A', 4, "guilsinglright"},
-    {U'\u0153', 5, "oe"},              {U'\u017E', 6, "zcaron"},
-    {U'\u0178', 7, "Ydieresis"},       {U'\u2018', 96, "quoteleft"},
+    {U'\u20AC', 128, "Euro"},
+    {U'\u201A', 129, "quotesinglbase"},
+    {U'\u0192', 130, "florin"},
+    {U'\u201E', 131, "quotedblbase"},
+    {U'\u2026', 132, "ellipsis"},
+    {U'\u2020', 133, "dagger"},
+    {U'\u2021', 134, "daggerdbl"},
+    {U'\u2030', 135, "perthousand"},
+    {U'\u0160', 136, "Scaron"},
+    {U'\u2039', 137, "guilsinglleft"},
+    {U'\u0152', 138, "OE"},
+    {U'\u017D', 139, "Zcaron"},
+    {U'\u201C', 140, "quotedblleft"},
+    {U'\u201D', 141, "quotedblright"},
+    {U'\u2022', 142, "bullet"},
+    {U'\u2013', 143, "endash"},
+    {U'\u2014', 1, "emdash"},
+    {U'\u2122', 2, "trademark"},
+    {U'\u0161', 3, "scaron"},
+    {U'\u203A', 4, "guilsinglright"},
+    {U'\u0153', 5, "oe"},
+    {U'\u017E', 6, "zcaron"},
+    {U'\u0178', 7, "Ydieresis"},
+    {U'\u2018', 96, "quoteleft"},
     {U'\u2019', 39, "quoteright"},
 };
 
@@ -126,14 +142,16 @@ bool IsPlainWholeNumber(std::string_view text) {
 }
 
 std::string HorizontalPositionName(const Dictionary& settings) {
-  const std::string position = Lower(SettingOr(settings, "watermarkhorizontalposition", kDefaultPosition));
+  const std::string position =
+      Lower(SettingOr(settings, "watermarkhorizontalposition", kDefaultPosition));
   if (position == "left") return "left_position";
   if (position == "right") return "right_position";
   return "center_horizontal_position";
 }
 
 std::string VerticalPositionName(const Dictionary& settings) {
-  const std::string position = Lower(SettingOr(settings, "watermarkverticalposition", kDefaultPosition));
+  const std::string position =
+      Lower(SettingOr(settings, "watermarkverticalposition", kDefaultPosition));
   if (position == "top") return "top_position";
   if (position == "bottom") return "bottom_position";
   return "center_vertical_position";
@@ -150,6 +168,61 @@ std::string EncodingVectorLines() {
     if (i % 8 == 7) out += "\r\n";
   }
   return out;
+}
+
+// The font file as a PostScript string. A font that cannot be found is named as the fonts folder
+// would hold it: Ghostscript then substitutes a font of its own instead of failing the job.
+std::string StampFontFile(const Dictionary& s) {
+  std::string fontPath = ResolveStampFontFile(s.Item("watermarkfontname"));
+  if (fontPath.empty()) {
+    fontPath = FontsFolder() + "/" + SettingOr(s, "watermarkfontname", kDefaultFontName);
+  }
+  return PostScriptString(fontPath);
+}
+
+// Red, green and blue from 0 to 1, separated by blanks.
+std::string StampColor(const Dictionary& s) {
+  const RgbColor color = ParseColor(SettingOr(s, "watermarkcolor", kDefaultColor));
+  return NumberText(color.red / 255.0) + " " + NumberText(color.green / 255.0) + " " +
+         NumberText(color.blue / 255.0);
+}
+
+double StampOutlineWidth(const Dictionary& s) {
+  return NumberOr(s, "watermarkoutlinewidth", kDefaultOutlineWidth,
+                  [](double v) { return v >= 0; });
+}
+
+// An adjustment of the position, in percent of the page's width or height.
+std::string StampAdjustment(const Dictionary& s, std::string_view key) {
+  return NumberText(NumberOr(s, key, 0, [](double v) { return v >= 0; }));
+}
+
+// The top layer's lines: the stamp runs from the page device's EndPage. The bottom layer has
+// none: the patched file calls the stamp for every page.
+std::string StampOnTopLines(const Dictionary& s) {
+  return WatermarkLayer(s) != "bottom" ? FillTemplate(kStampOnTopResource, {}) : std::string();
+}
+
+// The values of resources/stamp.ps, each already PostScript (see postscript_template.h).
+TemplateValues StampValues(const Dictionary& s) {
+  const double size =
+      NumberOr(s, "watermarkfontsize", kDefaultFontSize, [](double v) { return v > 0; });
+  const double outline = StampOutlineWidth(s);
+  return {
+      {"stamp_text", PostScriptString(StampTextBytes(s.Item("watermarktext")))},
+      {"font_file", StampFontFile(s)},
+      {"font_size", NumberText(size)},
+      {"font_color", StampColor(s)},
+      {"outline_width", NumberText(outline)},
+      {"horizontal_adjustment", StampAdjustment(s, "watermarkhorizontaladjustment")},
+      {"vertical_adjustment", StampAdjustment(s, "watermarkverticaladjustment")},
+      {"encoding_vector", EncodingVectorLines()},
+      {"rotation", WatermarkRotation(s)},
+      {"horizontal_position", HorizontalPositionName(s)},
+      {"vertical_position", VerticalPositionName(s)},
+      {"paint_operator", outline > 0 ? "true charpath stroke" : "show"},
+      {"stamp_on_top", StampOnTopLines(s)},
+  };
 }
 
 }  // namespace
@@ -196,171 +269,8 @@ std::string StampTextBytes(std::string_view utf8Text) {
   return out;
 }
 
-std::string MakeStampProgram(const Dictionary& s) {
-  const std::string stampText = PostScriptString(StampTextBytes(s.Item("watermarktext")));
-  // A font that cannot be found is named as the fonts folder would hold it: Ghostscript then
-  // substitutes a font of its own instead of failing the job.
-  std::string fontPath = ResolveStampFontFile(s.Item("watermarkfontname"));
-  if (fontPath.empty()) fontPath = FontsFolder() + "/" + SettingOr(s, "watermarkfontname", kDefaultFontName);
-  const std::string fontFile = PostScriptString(fontPath);
-  const double size = NumberOr(s, "watermarkfontsize", kDefaultFontSize, [](double v) { return v > 0; });
-  const double outline =
-      NumberOr(s, "watermarkoutlinewidth", kDefaultOutlineWidth, [](double v) { return v >= 0; });
-  const double horizontal =
-      NumberOr(s, "watermarkhorizontaladjustment", 0, [](double v) { return v >= 0; });
-  const double vertical =
-      NumberOr(s, "watermarkverticaladjustment", 0, [](double v) { return v >= 0; });
-  const RgbColor color = ParseColor(SettingOr(s, "watermarkcolor", kDefaultColor));
-  const std::string colorText = NumberText(color.red / 255.0) + " " + NumberText(color.green / 255.0) +
-                                " " + NumberText(color.blue / 255.0);
-  const std::string paint = outline > 0 ? "true charpath stroke" : "show";
-  const bool topLayer = WatermarkLayer(s) != "bottom";
-
-  std::string p;
-  auto line = [&p](std::string_view text) {
-    p += text;
-    p += "\r\n";
-  };
-  line("%!PS");
-  line("%");
-  line("% Options");
-  line("%");
-  line("/stampstring " + stampText + " def");
-  line("/fontname " + fontFile + " def");
-  line("/fontsize " + NumberText(size) + " def");
-  line("/fontcolor {" + colorText + "} def");
-  line("/fontlinewidth " + NumberText(outline) + " def");
-  line("/relative_horizontal_margin " + NumberText(horizontal) + " def");
-  line("/relative_vertical_margin " + NumberText(vertical) + " def");
-  line("");
-  line("/ISOLatin1Encoding [");
-  p += EncodingVectorLines();
-  line("] def");
-  for (const std::string_view text : {
-           "/ISOEncode {",
-           "dup length dict begin",
-           "{1 index /FID ne {def} {pop pop} ifelse} forall",
-           "/Encoding ISOLatin1Encoding def",
-           "currentdict",
-           "end",
-           "/Temporary exch definefont",
-           "} bind def",
-           " /stamp {",
-           "gsave",
-           " initgraphics",
-           " clippath ",
-           " pathbbox",
-           "   /ury exch def ",
-           "   /urx exch def",
-           "   /lly exch def ",
-           "   /llx exch def",
-           " /h ury lly sub def",
-           " /w urx llx sub def",
-           " /len h dup mul w dup mul add sqrt def",
-           " newpath",
-           " fontname findfont fontsize scalefont ISOEncode setfont",
-           " fontlinewidth setlinewidth",
-           " fontcolor setrgbcolor ",
-           "",
-           "/corner2corner h w atan def",
-       }) {
-    line(text);
-  }
-  line("/stampangle " + WatermarkRotation(s) + " def");
-  for (const std::string_view text : {
-           "/stampwidth stampstring stringwidth pop def",
-           "",
-           "% Trigonometry",
-           "/boxwidth stampstring stringwidth pop def",
-           "/boxheight fontsize 0.7327 mul def",
-           "",
-           "%",
-           "% Calculate how much to displace the stamp to place it in the lower left corner",
-           "%",
-           "/width_gone_x % how much of the width has gone",
-           "  stampangle cos boxwidth mul -1 mul",
-           "def",
-           "/height_gone_x % how much of the height has gone",
-           "  stampangle 90 add cos boxheight mul -1 mul",
-           "def",
-           "/width_gone_y % how much of the width has gone",
-           "  stampangle sin boxwidth mul -1 mul",
-           "def",
-           "/height_gone_y % how much of the height has gone",
-           "  stampangle 90 add sin boxheight mul -1 mul",
-           "def",
-           "/deltax ",
-           "  width_gone_x 0 ge {width_gone_x} {0} ifelse",
-           "  height_gone_x 0 ge {height_gone_x} {0} ifelse",
-           "  add",
-           "def",
-           "/deltay",
-           "  width_gone_y 0 ge {width_gone_y} {0} ifelse",
-           "  height_gone_y 0 ge {height_gone_y} {0} ifelse",
-           "  add",
-           "def",
-           "",
-           "% ",
-           "% Calculate the size of the rectangle containing the stamp",
-           "%",
-           "/superrectangle_width",
-           "  stampangle cos boxwidth mul abs",
-           "  stampangle 90 add cos boxheight mul abs",
-           "  add",
-           "def",
-           "/superrectangle_height",
-           "  stampangle sin boxwidth mul abs",
-           "  stampangle 90 add sin boxheight mul abs",
-           "  add",
-           "def",
-           "",
-           "%",
-           "% Calculate margins",
-           "%",
-           "/horizontal_margin w 100 div relative_horizontal_margin mul def",
-           "/vertical_margin h 100 div relative_vertical_margin mul def",
-           "",
-           "%",
-           "% Calculate positions",
-           "%",
-           "",
-           "% Calculate top position",
-           "/top_position h superrectangle_height sub deltay add vertical_margin sub def",
-           "",
-           "% Calculate right position",
-           "/right_position w superrectangle_width sub deltax add horizontal_margin sub def",
-           "",
-           "% Calculate bottom position",
-           "/bottom_position deltay vertical_margin add def",
-           "",
-           "% Calculate left posotion",
-           "/left_position deltax horizontal_margin add def",
-           "",
-           "% Calculate center horizontal position",
-           "/center_horizontal_position w superrectangle_width sub 2 div deltax add horizontal_margin add def",
-           "",
-           "% Calculate center vertical position",
-           "/center_vertical_position h superrectangle_height sub 2 div deltay add vertical_margin sub def",
-           "",
-           "%center_horizontal_position center_vertical_position ",
-       }) {
-    line(text);
-  }
-  line(HorizontalPositionName(s) + " " + VerticalPositionName(s));
-  line("moveto");
-  line("stampangle rotate");
-  line("stampstring");
-  line(" ");
-  line(paint);
-  line("grestore");
-  line("} bind def");
-  line("10 dict begin");
-  if (topLayer) {
-    line("<< /EndPage [ /stamp load /exec load currentpagedevice /EndPage get /exec load ] cvx >> "
-         "setpagedevice");
-  }
-  line("end");
-  return p;
+std::string MakeStampProgram(const Dictionary& jobSettings) {
+  return FillTemplate(kStampResource, StampValues(jobSettings));
 }
 
 }  // namespace nimbra

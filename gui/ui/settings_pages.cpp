@@ -92,11 +92,8 @@ QWidget* AboutPage(QWidget* parent) {
   return page;
 }
 
-}  // namespace
-
-SettingsPageList BuildJobSettingsPages(QWidget* parent) {
-  SettingsPageList pages;
-
+// The pages of the per-job settings dialog, one function each, in the order of its tabs.
+QWidget* JobGeneralPage(QWidget* parent) {
   QWidget* general = NewPage(parent, "general");
   PageBuilder g(general);
   g.Text("txtPDFFileName", "[L49]PDF &File Name");
@@ -105,8 +102,10 @@ SettingsPageList BuildJobSettingsPages(QWidget* parent) {
   g.Check("chkShowPDF", "[L51]&Show PDF after creation");
   g.Check("chkOpenFolder", "[L132]Open folder after creation");
   g.Finish();
-  pages.emplace_back("general", general);
+  return general;
+}
 
+QWidget* JobDocumentPage(QWidget* parent) {
   QWidget* document = NewPage(parent, "document");
   PageBuilder d(document);
   d.Text("txtAuthor", "[L68]Author");
@@ -114,29 +113,37 @@ SettingsPageList BuildJobSettingsPages(QWidget* parent) {
   d.Text("txtSubject", "[L70]Subject");
   d.Text("txtKeywords", "[L71]Keywords");
   d.Finish();
-  pages.emplace_back("document", document);
+  return document;
+}
 
+QWidget* JobWatermarkPage(QWidget* parent) {
   QWidget* watermark = NewPage(parent, "watermark");
   PageBuilder w(watermark);
   WatermarkRows(w, false);
   w.Finish();
-  pages.emplace_back("watermark", watermark);
+  return watermark;
+}
 
+QWidget* JobMergePage(QWidget* parent) {
   QWidget* merge = NewPage(parent, "merge");
   PageBuilder m(merge);
   m.Text("txtAppendFileName", "[L59]Append PDF");
   m.Button("cmdAppendFileName", "...");
   m.List("cbAppendPosition", "[L60]Position");
-  m.Note("[L61]You can append your PDF output with an existing PDF file. Select the PDF file you "
-         "want to append to. You can also choose the position of your output in relation to the "
-         "appended PDF file.");
+  m.Note(
+      "[L61]You can append your PDF output with an existing PDF file. Select the PDF file you "
+      "want to append to. You can also choose the position of your output in relation to the "
+      "appended PDF file.");
   m.Text("txtSuperimposeFileName", "[L62]Background PDF");
   m.Button("cmdSuperimposeFileName", "...");
-  m.Note("[L63]The superimpose feature will write your PDF output on top of another PDF file. The "
-         "best result is achieved if the imposed documents are using the same paper format.");
+  m.Note(
+      "[L63]The superimpose feature will write your PDF output on top of another PDF file. The "
+      "best result is achieved if the imposed documents are using the same paper format.");
   m.Finish();
-  pages.emplace_back("merge", merge);
+  return merge;
+}
 
+QWidget* JobSecurityPage(QWidget* parent) {
   QWidget* security = NewPage(parent, "security");
   PageBuilder s(security);
   MakePasswordField(s.Text("txtOwnerPassword", "[L52]Owner password"));
@@ -147,21 +154,19 @@ SettingsPageList BuildJobSettingsPages(QWidget* parent) {
   p.List("cbPermissionsPrint", "[L57]Print");
   p.Check("chkPermissionsCopy", "[L58]Copy to clipboard");
   s.Finish();
-  pages.emplace_back("security", security);
+  return security;
+}
 
+QWidget* JobOtherPage(QWidget* parent) {
   QWidget* other = NewPage(parent, "other");
   PageBuilder o(other);
   o.List("cbZoom", "[L151]Initial zoom level", true);
   o.Finish();
-  pages.emplace_back("other", other);
-
-  pages.emplace_back("about", AboutPage(parent));
-  return pages;
+  return other;
 }
 
-SettingsPageList BuildOptionsPages(QWidget* parent) {
-  SettingsPageList pages;
-
+// The pages of the options dialog, one function each, in the order of the dialog's tabs.
+QWidget* OptionsGeneralPage(QWidget* parent) {
   QWidget* general = NewPage(parent, "general");
   PageBuilder g(general);
   PageBuilder output(g.Frame(nullptr, "[L25]Output"));
@@ -177,8 +182,10 @@ SettingsPageList BuildOptionsPages(QWidget* parent) {
   showPdf.Option("optShowPDF", 1, "[L31]Yes");
   showPdf.Option("optShowPDF", 2, "[L32]No");
   g.Finish();
-  pages.emplace_back("general", general);
+  return general;
+}
 
+QWidget* OptionsDialogsPage(QWidget* parent) {
   QWidget* dialogs = NewPage(parent, "dialogs");
   PageBuilder dl(dialogs);
   PageBuilder saveAs(dl.Frame(nullptr, "[L1]Save As - Dialog"));
@@ -193,8 +200,10 @@ SettingsPageList BuildOptionsPages(QWidget* parent) {
   PageBuilder others(dl.Frame(nullptr, "[L10]Other Dialogs"));
   others.Check("chkSuppressErrors", "[L11]Suppress all errors");
   dl.Finish();
-  pages.emplace_back("dialogs", dialogs);
+  return dialogs;
+}
 
+QWidget* OptionsDocumentPage(QWidget* parent) {
   QWidget* document = NewPage(parent, "document");
   PageBuilder d(document);
   PageBuilder properties(d.Frame(nullptr, "[L18]Document Properties"));
@@ -211,19 +220,23 @@ SettingsPageList BuildOptionsPages(QWidget* parent) {
   PageBuilder quality(d.Frame(nullptr, "[L33]Quality Settings"));
   quality.List("cbQuality", "[L34]PDF &Quality");
   d.Finish();
-  pages.emplace_back("document", document);
   // The "Use Default" boxes stand beside their fields; name them after creation.
   const QList<QCheckBox*> useDefault = document->findChildren<QCheckBox*>();
   useDefault[0]->setObjectName("chkUseDefaultAuthor");
   useDefault[1]->setObjectName("chkUseDefaultTitle");
+  return document;
+}
 
+QWidget* OptionsWatermarkPage(QWidget* parent) {
   QWidget* watermark = NewPage(parent, "watermark");
   PageBuilder w(watermark);
   PageBuilder wf(w.Frame(nullptr, "[L13]Watermark"));
   WatermarkRows(wf, true);
   w.Finish();
-  pages.emplace_back("watermark", watermark);
+  return watermark;
+}
 
+QWidget* OptionsMergePage(QWidget* parent) {
   QWidget* merge = NewPage(parent, "merge");
   PageBuilder m(merge);
   PageBuilder append(m.Frame(nullptr, "[L35]Append To PDF"));
@@ -236,8 +249,10 @@ SettingsPageList BuildOptionsPages(QWidget* parent) {
   superimpose.Button("cmdSuperimposeFileName", "...");
   superimpose.MacroButton(2);
   m.Finish();
-  pages.emplace_back("merge", merge);
+  return merge;
+}
 
+QWidget* OptionsSecurityPage(QWidget* parent) {
   QWidget* security = NewPage(parent, "security");
   PageBuilder s(security);
   PageBuilder passwords(s.Frame(nullptr, "[L40]Password Protection"));
@@ -251,16 +266,42 @@ SettingsPageList BuildOptionsPages(QWidget* parent) {
   permissions.List("cbPermissionsPrint", "[L46]Print");
   permissions.Check("chkPermissionsCopy", "[L47]Copy to clipboard");
   s.Finish();
-  pages.emplace_back("security", security);
+  return security;
+}
 
+QWidget* OptionsOtherPage(QWidget* parent) {
   QWidget* other = NewPage(parent, "other");
   PageBuilder o(other);
   PageBuilder view(o.Frame(nullptr, "[L154]Other Settings"));
   view.List("cbZoom", "[L151]Initial zoom level", true);
   view.Check("chkOpenFolder", "[L132]Open destination folder after creation");
   o.Finish();
-  pages.emplace_back("other", other);
+  return other;
+}
 
+}  // namespace
+
+SettingsPageList BuildJobSettingsPages(QWidget* parent) {
+  SettingsPageList pages;
+  pages.emplace_back("general", JobGeneralPage(parent));
+  pages.emplace_back("document", JobDocumentPage(parent));
+  pages.emplace_back("watermark", JobWatermarkPage(parent));
+  pages.emplace_back("merge", JobMergePage(parent));
+  pages.emplace_back("security", JobSecurityPage(parent));
+  pages.emplace_back("other", JobOtherPage(parent));
+  pages.emplace_back("about", AboutPage(parent));
+  return pages;
+}
+
+SettingsPageList BuildOptionsPages(QWidget* parent) {
+  SettingsPageList pages;
+  pages.emplace_back("general", OptionsGeneralPage(parent));
+  pages.emplace_back("dialogs", OptionsDialogsPage(parent));
+  pages.emplace_back("document", OptionsDocumentPage(parent));
+  pages.emplace_back("watermark", OptionsWatermarkPage(parent));
+  pages.emplace_back("merge", OptionsMergePage(parent));
+  pages.emplace_back("security", OptionsSecurityPage(parent));
+  pages.emplace_back("other", OptionsOtherPage(parent));
   pages.emplace_back("about", AboutPage(parent));
   return pages;
 }

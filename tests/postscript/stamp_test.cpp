@@ -120,6 +120,19 @@ TEST(StampProgram, SettingsChangeTheirLines) {
   EXPECT_EQ(Line(other, 118), "right_position center_vertical_position");
 }
 
+// The program is filled in from its resource file in one pass: text from the settings that looks
+// like one of the file's substitution points stays text inside its PostScript string.
+TEST(StampProgram, SettingTextThatLooksLikeASubstitutionPointStaysText) {
+  const auto lines = SplitLines(MakeStampProgram(*MakeSettings({
+      {"watermarktext", "@font_file@ @vertical_position@ @@stamp_on_top@@"}})));
+  ASSERT_EQ(lines.size(), 159u);
+  EXPECT_EQ(Line(lines, 5), "/stampstring (@font_file@ @vertical_position@ @@stamp_on_top@@) def");
+  EXPECT_EQ(Line(lines, 118), "center_horizontal_position center_vertical_position");
+  for (const std::string& line : lines) {
+    EXPECT_FALSE(line.starts_with("%@")) << line;  // the resource's notes stay out
+  }
+}
+
 TEST(StampFont, FileNamesResolveThroughFontconfig) {
   // The default names a font that Debian does not ship: a metric-compatible sans stands in.
   const std::string arial = ResolveStampFontFile("arial.ttf");
