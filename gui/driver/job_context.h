@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/render/ghostscript_version_cache.h"
 #include "platform/dictionary.h"
 #include "settings/log.h"
 #include "settings/script_engine.h"
@@ -60,6 +61,9 @@ struct JobContext {
   // close; whether it closed is asked of the user interface).
   bool finishBalloon = false;
   std::optional<std::chrono::steady_clock::time_point> balloonShownAt;
+
+  // What the run learnt of Ghostscript's version (asked once per run at most).
+  GhostscriptVersionCache ghostscriptVersions;
 
   // Capture file of the main Ghostscript run, read by the tray's progress display.
   std::string ghostscriptOutputFile;

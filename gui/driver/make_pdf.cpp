@@ -256,9 +256,10 @@ void Job::MakeBackgrounds() {
   context_.log.Write("Superimpose parameters: " + paramPattern);
   SuperimposeRunner runner;
   const Dictionary& settings = *settings_;
-  runner.runGhostscript = [&log = context_.log, &settings](const std::string& parameterFile,
-                                                           const std::string& captureFile) {
-    RunGhostscript(log, settings, parameterFile, captureFile);
+  runner.runGhostscript = [&log = context_.log, &versions = context_.ghostscriptVersions,
+                           &settings](const std::string& parameterFile,
+                                      const std::string& captureFile) {
+    RunGhostscript(log, versions, settings, parameterFile, captureFile);
   };
   runner.captureFileChanged = [this](const std::string& captureFile) {
     WatchProgress(captureFile);
@@ -338,7 +339,8 @@ void Job::Render() {
 
   Step("Run Ghost to create PDF file", "Ghostscript");
   WatchProgress(paramsCapture_);
-  RunGhostscript(context_.log, *settings_, paramsFile_, paramsCapture_);
+  RunGhostscript(context_.log, context_.ghostscriptVersions, *settings_, paramsFile_,
+                 paramsCapture_);
   context_.pageCount = ReadPageCount(paramsCapture_);
   RemoveCaptureFile(paramsCapture_);
   // An empty job (or one that paints no page) would otherwise give a blank page reported as
@@ -363,7 +365,7 @@ void Job::Append() {
   WritePostScriptHeader(mergeHeaderFile, *postScriptSettings_, /*includeStamp=*/false);
   WritePdfParameters(mergeParams, mergePdf, *settings_, /*isAppendPass=*/true, mergeCapture,
                      {mergeHeaderFile, inputs.first, inputs.second});
-  RunGhostscript(context_.log, *settings_, mergeParams, mergeCapture);
+  RunGhostscript(context_.log, context_.ghostscriptVersions, *settings_, mergeParams, mergeCapture);
   currentResult_ = mergePdf;
   RemoveCaptureFile(mergeCapture);
 }
@@ -398,7 +400,8 @@ void Job::MakeImages() {
   context_.log.Write("Image parameters: " + deviceParams);
   imageExtension_ =
       WriteImageParameters(deviceParams, imagePattern_, *settings_, deviceCapture, currentResult_);
-  RunGhostscript(context_.log, *settings_, deviceParams, deviceCapture);
+  RunGhostscript(context_.log, context_.ghostscriptVersions, *settings_, deviceParams,
+                 deviceCapture);
 }
 
 void Job::Deliver() {

@@ -32,7 +32,6 @@ RenderWorld::RenderWorld() {
   SetEnv("NIMBRA_REGISTRY", Path("registry.reg"));
   WriteFileBytes(Path("registry.reg"), "");
   ResetFolderCacheForTesting();
-  ForgetGhostscriptVersionForTesting();
   log_->SetSessionId("render-test");
 }
 

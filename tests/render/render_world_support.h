@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "gui/render/ghostscript_version_cache.h"
 #include "settings/log.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/file_bytes.h"
@@ -37,6 +38,8 @@ class RenderWorld {
   // The run's log of the test (session "render-test") and its text so far ("" when nothing was
   // logged).
   RunLog& TestLog() const { return *log_; }
+  // What the test's run remembers of Ghostscript's version.
+  GhostscriptVersionCache& Versions() const { return *versions_; }
   std::string Log() const;
 
  private:
@@ -45,6 +48,7 @@ class RenderWorld {
   test_support::ScopedEnv env_;
   std::string root_;
   std::unique_ptr<RunLog> log_ = std::make_unique<RunLog>();
+  std::unique_ptr<GhostscriptVersionCache> versions_ = std::make_unique<GhostscriptVersionCache>();
 };
 
 
