@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -18,7 +17,9 @@
 #include "monitor/user_account.h"
 #include "monitor/work_area.h"
 #include "platform/error.h"
+#include "platform/file_descriptor.h"
 #include "platform/system_info.h"
+#include "platform/text.h"
 #include "settings/machine_limits.h"
 
 namespace nimbra {
@@ -110,9 +111,7 @@ std::string BuildJobParameters(std::string_view spoolFile, std::string_view sess
 
 std::string MakeSessionId() {
   try {
-    std::string id = NewGuid();
-    for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return id;
+    return AsciiLowerCase(NewGuid());
   } catch (const Error&) {
     return "x";
   }
@@ -177,18 +176,14 @@ bool WritePort(PortHandle handle, const uint8_t* buffer, uint32_t size, uint32_t
   bool failed = false;
   {
     std::lock_guard lock(MonitorLock());
-    uint32_t done = 0;
-    while (done < size) {
-      ssize_t n = ::write(port->spoolHandle, buffer + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        failed = true;
-        DebugLog("WritePort", "Write failed", std::strerror(n < 0 ? errno : ENOSPC));
-        break;
-      }
-      done += static_cast<uint32_t>(n);
+    std::size_t done = 0;
+    const int error =
+        WriteAll(port->spoolHandle, std::string_view(reinterpret_cast<const char*>(buffer), size), &done);
+    if (error != 0) {
+      failed = true;
+      DebugLog("WritePort", "Write failed", std::strerror(error));
     }
-    if (written) *written = done;
+    if (written) *written = static_cast<uint32_t>(done);
     if (failed) port->writeFailed = true;
   }
   if (failed) HoldJob(port->printerName, port->jobId);
@@ -213,6 +208,25 @@ bool EndDocPort(PortHandle handle) {
     }
   }
   return true;
+}
+
+bool CancelDocPort(PortHandle handle) {
+  std::lock_guard lock(MonitorLock());
+  auto* port = static_cast<PortEntry*>(handle);
+  if (!port) return true;
+  if (port->spoolHandle >= 0) ::close(port->spoolHandle);
+  port->spoolHandle = -1;
+  // No hand-off of a partial document: the spool file goes, as a failed hand-off removes it.
+  if (!port->spoolFile.empty()) RemoveSpoolFile(port->spoolFile);
+  port->spoolFile.clear();
+  port->flags &= ~kPortCapturing;
+  return true;
+}
+
+std::string ConversionFailure(PortHandle handle) {
+  std::lock_guard lock(MonitorLock());
+  const auto* port = static_cast<const PortEntry*>(handle);
+  return port ? port->conversionFailure : std::string();
 }
 
 std::string TakeConversionFailure(const std::string& runLog) {

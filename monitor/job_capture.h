@@ -25,6 +25,12 @@ bool MyStartDocPort(PortHandle port, const char* printerName, uint32_t jobId, ui
                     const uint8_t* docInfo);
 bool WritePort(PortHandle port, const uint8_t* buffer, uint32_t size, uint32_t* written);
 bool EndDocPort(PortHandle port);
+// Ends the document being captured without handing it on (the job was cancelled, or its data
+// cannot be read): the spool file is closed and removed; the job in the queue is left as it is.
+bool CancelDocPort(PortHandle port);
+// Why the conversion of the port's last job, a remote user's that was waited for, delivered no
+// PDF; empty when it delivered, or for other jobs.
+std::string ConversionFailure(PortHandle port);
 
 // The monitor's hand-off: builds gui's job parameters and starts gui; true when it started.
 // When it did not start, the spool file is removed (kept in debug mode).

@@ -141,6 +141,169 @@ bool WaitForChild(pid_t pid, long waitMs) {
   }
 }
 
+// Everything the child needs, prepared before fork (the child makes only system calls).
+struct ChildSetup {
+  UserAccount user;
+  bool switchUser = false;
+  std::vector<gid_t> groups;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+  std::string folder;
+  mode_t fileMask = 022;
+};
+
+std::vector<gid_t> GroupsOf(const UserAccount& user) {
+  int count = 64;
+  std::vector<gid_t> groups(count);
+  while (::getgrouplist(user.name.c_str(), user.gid, groups.data(), &count) < 0) {
+    groups.resize(count);
+  }
+  groups.resize(count);
+  return groups;
+}
+
+// The program's environment, built afresh for the user; the log says which session it came from
+// and which display the program gets.
+std::vector<std::string> ChildEnvironment(const UserAccount& user, bool root) {
+  // A remote user's job runs as the service account, which has no session of its own to show
+  // anything in: gui runs headless and learns whom it delivers for and where.
+  const std::optional<RemoteDelivery> remote = root ? ClientRemoteDelivery() : std::nullopt;
+  std::string sessionSource = "none (a remote user's job)";
+  std::vector<std::string> environment =
+      UserEnvironmentBlock(user, /*withSession=*/!remote, &sessionSource);
+  DebugLog(kRunCategory, "Session", sessionSource);
+  // Which display gui is given decides whether its windows can appear: worth a line when they
+  // do not.
+  const std::optional<std::string> display = EnvironmentValue(environment, "DISPLAY");
+  const std::optional<std::string> wayland = EnvironmentValue(environment, "WAYLAND_DISPLAY");
+  DebugLog(kRunCategory, "Session display",
+           display || wayland ? (display ? "DISPLAY=" + *display + " " : std::string()) +
+                                    (wayland ? "WAYLAND_DISPLAY=" + *wayland : std::string())
+                              : std::string("none"));
+  if (remote) {
+    environment.push_back(std::string(kRemoteUserVariable) + "=" + remote->userName);
+    environment.push_back(std::string(kRemoteFolderVariable) + "=" + remote->folder);
+  }
+  // The installation's registry file, when the administrator moved it, is the one gui must
+  // read too (the same AppFolder, USERTEMP, ghostscriptfolder); nothing else of the backend's
+  // environment passes.
+  // The same holds for a moved spool folder: gui must find the work area the job was put in.
+  for (const char* name : {"NIMBRA_REGISTRY", "NIMBRA_SPOOL_FOLDER"}) {
+    if (const char* value = std::getenv(name); value && *value) {
+      environment.push_back(std::string(name) + "=" + value);
+    }
+  }
+  return environment;
+}
+
+// A conversion's places of the user and of the machine, waiting while none is free. Printing
+// goes on without a place rather than not at all; the log says why.
+std::optional<ConversionPlaces> TakePlaces(uid_t uid, const MachineLimits& limits) {
+  std::string problem;
+  std::optional<ConversionPlaces> places = TakeConversionPlaces(
+      uid, limits.conversionsPerUser, limits.conversions,
+      [](const std::string& notice) {
+        DebugLog(kRunCategory, "Conversion place", notice.c_str());
+        MonitorMessageBox(notice, "Nimbra Creator", MonitorIcon::kInformation);
+      },
+      problem);
+  if (!places) DebugLog(kRunCategory, "No conversion place", problem.c_str());
+  return places;
+}
+
+// The child of fork: it becomes the program, or (not waited for, holding conversion places) the
+// root process that watches it.
+[[noreturn]] void RunChild(const ChildSetup& child, char* const argv[], char* const envp[],
+                           long waitMs, bool watched, const std::vector<int>& keep,
+                           unsigned jobSeconds, int errorPipe) {
+  const char* program = child.arguments.front().c_str();
+  if (waitMs == 0) {
+    // Not waited for: the program leaves the backend's session and process group, and a
+    // second fork hands it to init, so it neither stays a zombie nor ends with the backend.
+    ::setsid();
+    pid_t grandchild = ::fork();
+    if (grandchild < 0) ChildFail(errorPipe, errno);
+    if (grandchild > 0) ::_exit(0);
+    if (watched) {
+      WatchChild(program, argv, envp, child.folder.c_str(), child.user, child.groups,
+                 child.fileMask, errorPipe, keep, jobSeconds);
+    }
+  } else {
+    // Waited for: its own process group, so ending it at the time-out ends what it started.
+    ::setpgid(0, 0);
+  }
+  StartChild(program, argv, envp, child.folder.c_str(), child.switchUser, child.user, child.groups,
+             child.fileMask, errorPipe);
+}
+
+// How the start went: the child's pid (-1 when there is none) and the error that kept the
+// program from starting (0 when it started).
+struct Started {
+  pid_t pid = -1;
+  int error = 0;
+};
+
+// Forks the child. An exec failure comes back through a close-on-exec pipe, so "cannot start"
+// is known before this returns.
+Started ForkChild(ChildSetup& child, long waitMs, const std::optional<ConversionPlaces>& places,
+                  unsigned jobSeconds) {
+  const bool watched = places && waitMs == 0;
+  const std::vector<int> keep = places ? places->Descriptors() : std::vector<int>{};
+  std::vector<char*> argv = CStrings(child.arguments);
+  std::vector<char*> envp = CStrings(child.environment);
+  Started started;
+  int errorPipe[2];
+  if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+    started.error = errno;
+    return started;
+  }
+  Progress("4");
+  started.pid = ::fork();
+  if (started.pid == 0) {
+    ::close(errorPipe[0]);
+    RunChild(child, argv.data(), envp.data(), waitMs, watched, keep, jobSeconds, errorPipe[1]);
+  }
+  if (started.pid < 0) started.error = errno;
+  ::close(errorPipe[1]);
+  if (started.pid > 0) {
+    if (waitMs == 0) {
+      int status = 0;
+      while (::waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    // The pipe closes at the successful exec; otherwise it carries the reason.
+    ssize_t got;
+    while ((got = ::read(errorPipe[0], &started.error, sizeof started.error)) < 0 &&
+           errno == EINTR) {
+    }
+    if (got != static_cast<ssize_t>(sizeof started.error)) started.error = 0;
+  }
+  ::close(errorPipe[0]);
+  return started;
+}
+
+void LogStartFailure(const CommandLine& commandLine, const Started& started, long waitMs) {
+  DebugLog(kRunCategory, "CreateProcessAsUser failed");
+  std::string detail = "Error=" + std::to_string(started.error) + ", ProcessId=0";
+  DebugLog(kRunCategory, "CreateProcessAsUser failed", detail.c_str());
+  DebugLog(kRunCategory, "Reason",
+           (commandLine.program + ": " + std::strerror(started.error)).c_str());
+  // A child that was to be waited for has ended at its failed exec.
+  if (started.pid > 0 && waitMs != 0) WaitForChild(started.pid, -1);
+}
+
+// Waits for the program at most waitMs (< 0: without limit); at the time-out it is ended with
+// everything it started (its process group). True when it ended in time.
+bool AwaitProgram(const CommandLine& commandLine, pid_t pid, long waitMs) {
+  Progress("8");
+  if (WaitForChild(pid, waitMs)) return true;
+  DebugLog(kRunCategory, "Terminating process", commandLine.Text().c_str());
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+  WaitForChild(pid, -1);
+  return false;
+}
+
 }  // namespace
 
 std::string IconParameter(int iconValue) {
@@ -173,128 +336,29 @@ bool RunGUI(std::string_view parameters, long waitMs, bool conversion) {
 
 bool RunProcessAsUser(const CommandLine& commandLine, long waitMs, bool conversion) {
   Progress("Start");
-  // Everything the child needs is prepared before fork.
   const bool root = ::geteuid() == 0;
-  const UserAccount user = root ? ClientUser() : ProcessUserAccount();
+  ChildSetup child;
+  child.user = root ? ClientUser() : ProcessUserAccount();
   // Run as root, the program always gets the user's own groups and ids (for root's own jobs
   // too: CUPS runs the backend with the group lp).
-  const bool switchUser = root;
+  child.switchUser = root;
   Progress("1");
-  std::vector<gid_t> groups;
-  if (switchUser) {
-    int count = 64;
-    groups.resize(count);
-    while (::getgrouplist(user.name.c_str(), user.gid, groups.data(), &count) < 0) {
-      groups.resize(count);
-    }
-    groups.resize(count);
-  }
+  if (child.switchUser) child.groups = GroupsOf(child.user);
   Progress("2");
-  // A remote user's job runs as the service account, which has no session of its own to show
-  // anything in: gui runs headless and learns whom it delivers for and where.
-  const std::optional<RemoteDelivery> remote = root ? ClientRemoteDelivery() : std::nullopt;
-  std::string sessionSource = "none (a remote user's job)";
-  std::vector<std::string> environment =
-      UserEnvironmentBlock(user, /*withSession=*/!remote, &sessionSource);
-  DebugLog(kRunCategory, "Session", sessionSource);
-  // Which display gui is given decides whether its windows can appear: worth a line when they
-  // do not.
-  const std::optional<std::string> display = EnvironmentValue(environment, "DISPLAY");
-  const std::optional<std::string> wayland = EnvironmentValue(environment, "WAYLAND_DISPLAY");
-  DebugLog(kRunCategory, "Session display",
-           display || wayland ? (display ? "DISPLAY=" + *display + " " : std::string()) +
-                                    (wayland ? "WAYLAND_DISPLAY=" + *wayland : std::string())
-                              : std::string("none"));
-  if (remote) {
-    environment.push_back(std::string(kRemoteUserVariable) + "=" + remote->userName);
-    environment.push_back(std::string(kRemoteFolderVariable) + "=" + remote->folder);
-  }
-  // The installation's registry file, when the administrator moved it, is the one gui must
-  // read too (the same AppFolder, USERTEMP, ghostscriptfolder); nothing else of the backend's
-  // environment passes.
-  // The same holds for a moved spool folder: gui must find the work area the job was put in.
-  for (const char* name : {"NIMBRA_REGISTRY", "NIMBRA_SPOOL_FOLDER"}) {
-    if (const char* value = std::getenv(name); value && *value) {
-      environment.push_back(std::string(name) + "=" + value);
-    }
-  }
-  std::vector<std::string> arguments = {commandLine.program, commandLine.argument};
-  std::vector<char*> argv = CStrings(arguments);
-  std::vector<char*> envp = CStrings(environment);
-  const std::string folder = user.home.empty() ? "/" : user.home;
-  const mode_t fileMask = LoginUmask();
+  child.environment = ChildEnvironment(child.user, root);
+  child.arguments = {commandLine.program, commandLine.argument};
+  child.folder = child.user.home.empty() ? "/" : child.user.home;
+  child.fileMask = LoginUmask();
   // A conversion waits for its place before it starts; the place stays held (by this process,
   // or by the watcher of a gui not waited for) until gui ends.
-  std::optional<ConversionPlaces> places;
   const MachineLimits limits = ReadMachineLimits();
-  if (conversion && root) {
-    std::string problem;
-    places = TakeConversionPlaces(
-        user.uid, limits.conversionsPerUser, limits.conversions,
-        [](const std::string& notice) {
-          DebugLog(kRunCategory, "Conversion place", notice.c_str());
-          MonitorMessageBox(notice, "Nimbra Creator", MonitorIcon::kInformation);
-        },
-        problem);
-    // Printing goes on without a place rather than not at all; the log says why.
-    if (!places) DebugLog(kRunCategory, "No conversion place", problem.c_str());
-  }
-  const bool watched = places && waitMs == 0;
-  const std::vector<int> keep = places ? places->Descriptors() : std::vector<int>{};
+  std::optional<ConversionPlaces> places;
+  if (conversion && root) places = TakePlaces(child.user.uid, limits);
   Progress("3");
 
-  int errorPipe[2];
-  int error = 0;
-  pid_t pid = -1;
-  if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
-    error = errno;
-  } else {
-    Progress("4");
-    pid = ::fork();
-    if (pid == 0) {
-      ::close(errorPipe[0]);
-      if (waitMs == 0) {
-        // Not waited for: the program leaves the backend's session and process group, and a
-        // second fork hands it to init, so it neither stays a zombie nor ends with the backend.
-        ::setsid();
-        pid_t grandchild = ::fork();
-        if (grandchild < 0) ChildFail(errorPipe[1], errno);
-        if (grandchild > 0) ::_exit(0);
-        if (watched) {
-          WatchChild(commandLine.program.c_str(), argv.data(), envp.data(), folder.c_str(), user,
-                     groups, fileMask, errorPipe[1], keep, limits.jobSeconds);
-        }
-      } else {
-        // Waited for: its own process group, so ending it at the time-out ends what it started.
-        ::setpgid(0, 0);
-      }
-      StartChild(commandLine.program.c_str(), argv.data(), envp.data(), folder.c_str(), switchUser,
-                 user, groups, fileMask, errorPipe[1]);
-    }
-    if (pid < 0) error = errno;
-    ::close(errorPipe[1]);
-    if (pid > 0) {
-      if (waitMs == 0) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-      }
-      // The pipe closes at the successful exec; otherwise it carries the reason.
-      ssize_t got;
-      while ((got = ::read(errorPipe[0], &error, sizeof error)) < 0 && errno == EINTR) {
-      }
-      if (got != static_cast<ssize_t>(sizeof error)) error = 0;
-    }
-    ::close(errorPipe[0]);
-  }
-  const bool created = pid > 0 && error == 0;
-  if (!created) {
-    DebugLog(kRunCategory, "CreateProcessAsUser failed");
-    std::string detail = "Error=" + std::to_string(error) + ", ProcessId=0";
-    DebugLog(kRunCategory, "CreateProcessAsUser failed", detail.c_str());
-    DebugLog(kRunCategory, "Reason", (commandLine.program + ": " + std::strerror(error)).c_str());
-    if (pid > 0 && waitMs != 0) WaitForChild(pid, -1);
-  }
+  const Started started = ForkChild(child, waitMs, places, limits.jobSeconds);
+  const bool created = started.pid > 0 && started.error == 0;
+  if (!created) LogStartFailure(commandLine, started, waitMs);
   Progress("5");
   Progress("6");
   if (!created) {
@@ -302,16 +366,7 @@ bool RunProcessAsUser(const CommandLine& commandLine, long waitMs, bool conversi
     return false;
   }
   Progress("7");
-  if (waitMs != 0) {
-    Progress("8");
-    if (!WaitForChild(pid, waitMs)) {
-      DebugLog(kRunCategory, "Terminating process", commandLine.Text().c_str());
-      ::kill(-pid, SIGKILL);
-      ::kill(pid, SIGKILL);
-      WaitForChild(pid, -1);
-      return false;
-    }
-  }
+  if (waitMs != 0 && !AwaitProgram(commandLine, started.pid, waitMs)) return false;
   Progress("9");
   Progress("End");
   return true;

@@ -78,9 +78,13 @@ bool MonDeletePort(const char* name, void* window, const char* portName);
 
 }  // namespace nimbra
 
+// The shared library's exports (everything else of the monitor is compiled hidden); exports.map
+// names the same functions.
+#define NIMBRA_MONITOR_EXPORT __attribute__((visibility("default")))
+
 extern "C" {
 // Keeps a copy of registryRoot, creates the job event, loads the ports and returns the table.
-nimbra::MonitorEx* InitializePrintMonitor(const char* registryRoot);
+NIMBRA_MONITOR_EXPORT nimbra::MonitorEx* InitializePrintMonitor(const char* registryRoot);
 // 1 as soon as `path` can be opened for reading, 0 when the time-out (milliseconds) has passed.
-int WaitForOutput(const char* path, long timeoutMs);
+NIMBRA_MONITOR_EXPORT int WaitForOutput(const char* path, long timeoutMs);
 }

@@ -36,8 +36,13 @@ MonitorEx monitorTable = {
 
 static_assert(sizeof(MonitorTable) == 14 * sizeof(void*), "fourteen slots");
 
-__attribute__((constructor)) void LibraryAttach() { MonitorAttach(); }
-__attribute__((destructor)) void LibraryDetach() { MonitorDetach(); }
+// Attach at load, detach at unload or exit. A static object defined after the state it works on
+// is destroyed before that state, whether the code is a shared library or part of a program (a
+// destructor function of a program runs after its static objects are gone).
+struct LibraryLifetime {
+  LibraryLifetime() { MonitorAttach(); }
+  ~LibraryLifetime() { MonitorDetach(); }
+} libraryLifetime;
 
 }  // namespace
 

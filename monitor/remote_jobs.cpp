@@ -7,12 +7,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "monitor/monitor_log.h"
 #include "platform/error.h"
 #include "platform/private_folder.h"
+#include "platform/text.h"
 #include "platform/text_encoding.h"
 #include "settings/machine_limits.h"
 
@@ -37,15 +37,8 @@ bool KeptAscii(char c) {
 }
 
 void AppendEscape(std::string& out, unsigned char byte) {
-  char escape[4];
-  std::snprintf(escape, sizeof escape, "%%%02X", byte);
-  out += escape;
-}
-
-void AppendHex(std::string& out, unsigned char byte) {
-  char hex[3];
-  std::snprintf(hex, sizeof hex, "%02x", byte);
-  out += hex;
+  out += '%';
+  AppendHexByte(out, byte);
 }
 
 // The escaped name (see RemoteFolderName), cut before the unit that would pass `limit` bytes.
@@ -153,9 +146,7 @@ std::string SpaceProblem(const FolderHandle& base, const FolderHandle& folder,
 RemoteJobPolicy ReadRemoteJobPolicy() {
   RemoteJobPolicy policy;
   if (auto jobs = SettingOrEmpty(reg::kRemoteJobs)) {
-    std::string lower;
-    for (char c : *jobs) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    policy.hold = lower == "hold";
+    policy.hold = EqualsIgnoringAsciiCase(*jobs, "hold");
   }
   if (auto account = SettingOrEmpty(reg::kRemoteAccount)) policy.account = *account;
   if (auto folder = SettingOrEmpty(reg::kRemoteFolder)) {
@@ -176,7 +167,7 @@ std::string RemoteFolderName(std::string_view remoteUser) {
     return {};
   }
   std::string suffix = "~";
-  for (int i = 0; i < 16; ++i) AppendHex(suffix, hash[i]);
+  for (int i = 0; i < 16; ++i) AppendHexByte(suffix, hash[i], HexLetters::kLower);
   return EscapedFolderName(remoteUser, kMaxFolderNameBytes - suffix.size()) + suffix;
 }
 

@@ -1,14 +1,9 @@
 #include "platform/colors.h"
 
+#include "platform/text.h"
+
 namespace nimbra {
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The hex number at the start of the pair; 0 when the pair is missing or starts otherwise.
 int PairValue(std::string_view text, std::size_t offset) {
@@ -16,7 +11,7 @@ int PairValue(std::string_view text, std::size_t offset) {
   std::string_view pair = text.substr(offset, 2);
   int value = 0;
   for (char c : pair) {
-    int digit = HexDigit(c);
+    int digit = HexDigitValue(c);
     if (digit < 0) break;
     value = value * 16 + digit;
   }
@@ -42,13 +37,9 @@ RgbColor SplitColor(std::int32_t colour) {
 }
 
 std::string ColorToHex(std::int32_t colour) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   RgbColor c = SplitColor(colour);
   std::string text = "#";
-  for (int part : {c.red, c.green, c.blue}) {
-    text += kHex[part >> 4];
-    text += kHex[part & 0xF];
-  }
+  for (int part : {c.red, c.green, c.blue}) AppendHexByte(text, static_cast<unsigned char>(part));
   return text;
 }
 

@@ -6,18 +6,12 @@
 #include <limits>
 
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace nimbra {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The number at the start of `text` (no blanks expected inside): how many characters form it
 // and its value. length 0 means there is no number. A value out of the double range is
@@ -38,7 +32,7 @@ Scanned ScanNumber(std::string_view text) {
     i = 2;
     double value = 0;
     while (i < n) {
-      int digit = HexValue(text[i]);
+      int digit = HexDigitValue(text[i]);
       if (digit < 0 || digit >= radix) break;
       value = value * radix + digit;
       ++i;
@@ -105,17 +99,10 @@ Scanned ScanNumber(std::string_view text) {
   return result;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 double SafeDouble(std::string_view text) {
-  text = TrimBlanks(text);
+  text = TrimSpacesAndTabs(text);
   Scanned s = ScanNumber(text);
   if (s.length == 0 || s.length != text.size() || !std::isfinite(s.value)) return 0;
   return s.value;
@@ -133,7 +120,7 @@ std::int32_t SafeLong(double value) {
 }
 
 std::int32_t SafeLong(std::string_view text) {
-  text = TrimBlanks(text);
+  text = TrimSpacesAndTabs(text);
   Scanned s = ScanNumber(text);
   if (s.length == 0 || s.length != text.size()) return 0;
   return SafeLong(s.value);

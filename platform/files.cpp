@@ -12,30 +12,11 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/file_descriptor.h"
+#include "platform/text.h"
 
 namespace nimbra {
 namespace {
-
-// Closes the descriptor when the scope ends, whatever happens in between.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports the result (a failed close can mean lost written data).
-  int Close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 std::string ReadAll(std::string_view path, const char* operation) {
   const std::string name(path);
@@ -49,16 +30,16 @@ std::string ReadAll(std::string_view path, const char* operation) {
     }
     throw SystemError(e, name, operation);
   }
-  Descriptor file(fd);
+  UniqueFd file(fd);
   struct stat st {};
-  if (::fstat(file.get(), &st) != 0) throw SystemError(errno, name, operation);
+  if (::fstat(file.Get(), &st) != 0) throw SystemError(errno, name, operation);
   if (S_ISDIR(st.st_mode)) throw SystemError(EISDIR, name, operation);
   if (!S_ISREG(st.st_mode)) throw SystemError(EACCES, name + " is not a regular file", operation);
-  ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+  ::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
   std::string content;
   char buffer[65536];
   for (;;) {
-    ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
       throw SystemError(errno, name, operation);
@@ -121,16 +102,8 @@ void WriteBytes(std::string_view path, std::string_view bytes) {
   // O_TRUNC empties an existing file first, so no old content can remain after the write.
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw SystemError(errno, name, "WriteBytes");
-  Descriptor file(fd);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw SystemError(errno, name, "WriteBytes");
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  UniqueFd file(fd);
+  if (const int error = WriteAll(file.Get(), bytes)) throw SystemError(error, name, "WriteBytes");
   if (file.Close() != 0) throw SystemError(errno, name, "WriteBytes");
 }
 
@@ -237,17 +210,14 @@ std::string FitFileName(std::string_view path) {
 
 std::string FileNameEncode(std::string_view text, bool percentForm) {
   static constexpr std::string_view kForbidden = "\\/:*?\"<>|";
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string result;
   result.reserve(text.size());
   for (char c : text) {
     if (kForbidden.find(c) == std::string_view::npos) {
       result += c;
     } else if (percentForm) {
-      auto code = static_cast<unsigned char>(c);
       result += '%';
-      result += kHex[code >> 4];
-      result += kHex[code & 0xF];
+      AppendHexByte(result, static_cast<unsigned char>(c));
     } else {
       result += '_';
     }

@@ -4,15 +4,14 @@
 
 #include <cstdlib>
 
+#include "platform/text.h"
+
 namespace nimbra {
 namespace {
 
 std::string CutAndTrim(std::string text) {
   if (auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
-  std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  std::size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
+  return std::string(TrimSpaces(text));
 }
 
 }  // namespace

@@ -40,25 +40,6 @@ bool WritableByOthers(const struct stat& st) { return (st.st_mode & (S_IWGRP | S
 
 }  // namespace
 
-FolderHandle::~FolderHandle() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-FolderHandle::FolderHandle(FolderHandle&& other) noexcept
-    : fd_(other.fd_), path_(std::move(other.path_)) {
-  other.fd_ = -1;
-}
-
-FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    path_ = std::move(other.path_);
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
 FolderHandle OpenTrustedFolder(const std::string& path, uid_t owner) {
   if (path.empty() || path.front() != '/') Refuse(path, "it is not an absolute path");
   FolderHandle folder(::open("/", kPathFlags), "/");

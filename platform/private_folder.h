@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/file_descriptor.h"
+
 namespace nimbra {
 
 // An open folder: its descriptor (closed with the object) and the path it was reached by.
@@ -13,18 +15,13 @@ class FolderHandle {
  public:
   FolderHandle() = default;
   FolderHandle(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~FolderHandle();
-  FolderHandle(FolderHandle&& other) noexcept;
-  FolderHandle& operator=(FolderHandle&& other) noexcept;
-  FolderHandle(const FolderHandle&) = delete;
-  FolderHandle& operator=(const FolderHandle&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
-  int Fd() const { return fd_; }
+  bool IsOpen() const { return fd_.IsOpen(); }
+  int Fd() const { return fd_.Get(); }
   const std::string& Path() const { return path_; }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string path_;
 };
 

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/atomic_replace.h"
 #include "platform/error.h"
+#include "platform/file_descriptor.h"
 #include "platform/files.h"
 #include "platform/registry_document.h"
 
@@ -55,44 +57,16 @@ std::string CheckedKey(std::string_view keyPath, const char* operation) {
   return *key;
 }
 
-void WriteAll(int fd, const std::string& text, const std::string& path, const char* operation) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) throw SystemError(errno, path, operation);
-    done += static_cast<std::size_t>(put);
-  }
-}
-
-// Replaces the file by `text`: a temporary file in the same folder, flushed to disk, renamed
-// over the old one, so a reader sees either the old or the new registry, never a part.
-void ReplaceFile(const std::string& path, const std::string& text, const char* operation) {
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw SystemError(errno, temp, operation);
-  try {
-    struct stat old {};
-    mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    if (::fchmod(fd, mode) != 0) throw SystemError(errno, temp, operation);
-    WriteAll(fd, text, temp, operation);
-    if (::fsync(fd) != 0) throw SystemError(errno, temp, operation);
-    int rc = ::close(fd);
-    fd = -1;
-    if (rc != 0) throw SystemError(errno, temp, operation);
-    if (::rename(temp.c_str(), path.c_str()) != 0) throw SystemError(errno, path, operation);
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
-  }
-  // The rename itself reaches the disk with the folder.
-  std::string folder = FolderOf(path);
-  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+// Replaces the file by `text` in one step (flushed to disk with its folder), so a reader sees
+// either the old or the new registry, never a part. A new registry file is readable by all.
+void SaveFile(const std::string& path, const std::string& text, const char* operation) {
+  AtomicReplaceRules rules;
+  rules.mode = 0644;
+  rules.modeIgnoresUmask = true;
+  rules.existingMode = ExistingMode::kKeep;
+  rules.sync = FileSync::kFileAndFolder;
+  rules.error = [&](AtomicStep, int errnoValue) { return SystemError(errnoValue, path, operation); };
+  ReplaceAtomically(path, text, rules);
 }
 
 // Opens the writers' lock file. Anybody who can open a file can flock it, so the lock file is
@@ -136,23 +110,17 @@ void Modify(const char* operation, const std::function<bool(RegistryDocument&)>&
   std::string folder = FolderOf(path);
   if (!folder.empty() && !FolderExists(folder)) MkDirRecurse(folder);
   const std::string lockPath = path + ".lock";
-  int lock = OpenLockFile(lockPath, operation);
-  try {
-    while (::flock(lock, LOCK_EX) != 0) {
-      if (errno != EINTR) throw SystemError(errno, lockPath, operation);
-    }
-    RegistryDocument doc;
-    try {
-      doc = RegistryDocument::Parse(ReadTextFile(path));
-    } catch (Error& e) {
-      if (e.Number() != err::kFileNotFound) throw e.PassedOn(operation);
-    }
-    if (change(doc)) ReplaceFile(path, doc.Serialize(), operation);
-  } catch (...) {
-    ::close(lock);
-    throw;
+  const UniqueFd lock(OpenLockFile(lockPath, operation));
+  while (::flock(lock.Get(), LOCK_EX) != 0) {
+    if (errno != EINTR) throw SystemError(errno, lockPath, operation);
   }
-  ::close(lock);
+  RegistryDocument doc;
+  try {
+    doc = RegistryDocument::Parse(ReadTextFile(path));
+  } catch (Error& e) {
+    if (e.Number() != err::kFileNotFound) throw e.PassedOn(operation);
+  }
+  if (change(doc)) SaveFile(path, doc.Serialize(), operation);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace nimbra {
 namespace {
 
@@ -18,26 +20,11 @@ constexpr std::pair<std::string_view, std::string_view> kRoots[] = {
 
 // Key paths and value names ignore the case of ASCII letters: "HKLM\\Software" and
 // "hklm\\SOFTWARE" name the same key, whoever wrote the file.
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-bool SameName(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
-
-std::string_view Trim(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
+bool SameName(std::string_view a, std::string_view b) { return EqualsIgnoringAsciiCase(a, b); }
 
 std::string CompareKey(std::string_view keyPath) {
   auto canonical = CanonicalRegistryKey(keyPath);
-  return canonical ? Lower(*canonical) : std::string();
+  return canonical ? AsciiLowerCase(*canonical) : std::string();
 }
 
 std::string Quote(std::string_view text) {
@@ -98,10 +85,6 @@ std::optional<std::string> Unquote(std::string_view text, std::size_t& pos) {
   return std::nullopt;  // no closing quote
 }
 
-bool IsHex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // "name"="value", @="value" or "name"=dword:0000000a; nullopt for anything else.
 std::optional<std::pair<std::string, std::string>> ParseValueLine(std::string_view line) {
   std::size_t pos = 0;
@@ -116,19 +99,19 @@ std::optional<std::pair<std::string, std::string>> ParseValueLine(std::string_vi
   } else {
     return std::nullopt;
   }
-  std::string_view rest = Trim(line.substr(pos));
+  std::string_view rest = TrimSpacesAndTabs(line.substr(pos));
   if (rest.empty() || rest[0] != '=') return std::nullopt;
-  rest = Trim(rest.substr(1));
+  rest = TrimSpacesAndTabs(rest.substr(1));
   if (!rest.empty() && rest[0] == '"') {
     std::size_t end = 0;
     auto value = Unquote(rest, end);
-    if (!value || !Trim(rest.substr(end)).empty()) return std::nullopt;
+    if (!value || !TrimSpacesAndTabs(rest.substr(end)).empty()) return std::nullopt;
     return std::make_pair(name, *value);
   }
   constexpr std::string_view kDword = "dword:";
   if (SameName(rest.substr(0, kDword.size()), kDword)) {
     std::string_view digits = rest.substr(kDword.size());
-    if (digits.empty() || digits.size() > 8 || !std::all_of(digits.begin(), digits.end(), IsHex)) {
+    if (digits.empty() || digits.size() > 8 || !std::all_of(digits.begin(), digits.end(), IsHexDigit)) {
       return std::nullopt;
     }
     // A 32-bit number reads as its decimal text.
@@ -164,7 +147,7 @@ RegistryDocument RegistryDocument::Parse(std::string_view text) {
     std::string_view raw = text.substr(pos, end - pos);
     pos = end + 1;
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    std::string_view line = Trim(raw);
+    std::string_view line = TrimSpacesAndTabs(raw);
 
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']' && line[1] != '-') {
       std::string header(line.substr(1, line.size() - 2));
@@ -227,7 +210,7 @@ std::string RegistryDocument::Serialize() const {
 }
 
 RegistryDocument::Section* RegistryDocument::FindSection(std::string_view key) {
-  std::string wanted = Lower(key);
+  std::string wanted = AsciiLowerCase(key);
   for (Section& s : sections_) {
     if (!s.compareKey.empty() && s.compareKey == wanted) return &s;
   }
@@ -251,7 +234,7 @@ std::optional<std::string> RegistryDocument::Read(std::string_view key,
 bool RegistryDocument::Write(std::string_view key, std::string_view name, std::string_view value) {
   Section* section = FindSection(key);
   if (!section) {
-    sections_.push_back({std::string(key), Lower(key), {}, true});
+    sections_.push_back({std::string(key), AsciiLowerCase(key), {}, true});
     section = &sections_.back();
   }
   for (Line& line : section->lines) {
@@ -282,7 +265,7 @@ bool RegistryDocument::DeleteValue(std::string_view key, std::string_view name) 
 }
 
 bool RegistryDocument::DeleteKey(std::string_view key) {
-  std::string wanted = Lower(key);
+  std::string wanted = AsciiLowerCase(key);
   std::string below = wanted + "\\";
   auto before = sections_.size();
   std::erase_if(sections_, [&](const Section& s) {
@@ -303,7 +286,7 @@ std::vector<std::pair<std::string, std::string>> RegistryDocument::Values(
 }
 
 std::vector<std::string> RegistryDocument::SubKeys(std::string_view key) const {
-  std::string below = Lower(key) + "\\";
+  std::string below = AsciiLowerCase(key) + "\\";
   std::vector<std::string> names;
   for (const Section& s : sections_) {
     if (s.compareKey.rfind(below, 0) != 0) continue;
@@ -324,7 +307,7 @@ void RegistryDocument::Overlay(const RegistryDocument& top) {
     if (section.compareKey.empty()) continue;  // a key under an unknown root is not read
     const std::string key = *CanonicalRegistryKey(section.header);
     // A key with no values still exists for the enumerations.
-    if (!FindSection(key)) sections_.push_back({key, Lower(key), {}, true});
+    if (!FindSection(key)) sections_.push_back({key, AsciiLowerCase(key), {}, true});
     for (const Line& line : section.lines) {
       if (line.isValue) Write(key, line.name, line.value);
     }

@@ -6,10 +6,11 @@
 
 #include <cerrno>
 #include <climits>
-#include <random>
 #include <vector>
 
+#include "platform/atomic_replace.h"
 #include "platform/error.h"
+#include "platform/file_descriptor.h"
 #include "platform/files.h"
 
 namespace nimbra {
@@ -93,51 +94,6 @@ Destination Resolve(std::string path, int links) {
   return {std::move(folder), name};
 }
 
-// The new file beside the destination; removed again unless it was renamed into place.
-class NewFile {
- public:
-  explicit NewFile(const FolderHandle& folder) : folder_(folder) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      // Starts with "." so that it does not look like the finished document.
-      std::string candidate = ".nimbra-copy-" + std::to_string(random() % 1000000000u);
-      // 0666: the umask decides, as for any new file the user makes.
-      fd_ = ::openat(folder.Fd(), candidate.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd_ >= 0) {
-        name_ = candidate;
-        return;
-      }
-      if (errno != EEXIST) throw SystemError(errno, {}, kSource);
-    }
-    throw SystemError(EEXIST, {}, kSource);
-  }
-  NewFile(const NewFile&) = delete;
-  NewFile& operator=(const NewFile&) = delete;
-  ~NewFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!name_.empty()) ::unlinkat(folder_.Fd(), name_.c_str(), 0);
-  }
-  int fd() const { return fd_; }
-
-  // Flushes and closes (a disk that fills up only now still fails), then renames into place.
-  void Commit(const std::string& target) {
-    if (::fsync(fd_) != 0 && errno != EINVAL) throw SystemError(errno, {}, kSource);
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw SystemError(errno, {}, kSource);
-    if (::renameat(folder_.Fd(), name_.c_str(), folder_.Fd(), target.c_str()) != 0) {
-      throw SystemError(errno, {}, kSource);
-    }
-    name_.clear();
-  }
-
- private:
-  const FolderHandle& folder_;
-  int fd_ = -1;
-  std::string name_;
-};
-
 }  // namespace
 
 Destination OpenDestination(const std::string& path) { return Resolve(path, 0); }
@@ -161,26 +117,18 @@ void ReplaceFile(const std::string& path, const std::function<void(int fd)>& fil
                   kSource);
     }
   }
-  NewFile file(destination.folder);
+  AtomicReplaceRules rules;
+  rules.mode = 0666;  // the umask decides, as for any new file the user makes
   // The user's own document keeps its permissions, as it would when overwritten in place.
-  if (replaces && S_ISREG(existing.st_mode) && existing.st_uid == me) {
-    if (::fchmod(file.fd(), existing.st_mode & 07777) != 0) throw SystemError(errno, {}, kSource);
-  }
-  fill(file.fd());
-  file.Commit(destination.name);
+  rules.existingMode = ExistingMode::kKeepWhenOwnRegularFile;
+  rules.sync = FileSync::kFile;
+  rules.error = [](AtomicStep, int errnoValue) { return SystemError(errnoValue, {}, kSource); };
+  ReplaceAtomically(destination.folder.Fd(), destination.name, fill, rules);
 }
 
 void ReplaceFileWithBytes(const std::string& path, std::string_view bytes) {
   ReplaceFile(path, [&](int fd) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        throw SystemError(errno, {}, kSource);
-      }
-      done += static_cast<std::size_t>(put);
-    }
+    if (const int error = WriteAll(fd, bytes)) throw SystemError(error, {}, kSource);
   });
 }
 

@@ -8,49 +8,6 @@ void AppendUnit(std::string& out, char32_t unit) {
   out += static_cast<char>((unit >> 8) & 0xFF);
 }
 
-// Decodes one UTF-8 sequence at text[i]; advances i. Invalid input gives U+FFFD and one byte.
-char32_t NextCodePoint(std::string_view text, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  std::size_t length;
-  char32_t cp;
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    ++i;
-    return 0xFFFD;
-  }
-  if (i + length > text.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  // Overlong forms, surrogates and values beyond Unicode are not characters.
-  static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += length;
-  return cp;
-}
-
 }  // namespace
 
 std::size_t Utf8CharacterAt(std::string_view text, std::size_t at, char32_t& code) {
@@ -81,6 +38,23 @@ std::size_t Utf8CharacterAt(std::string_view text, std::size_t at, char32_t& cod
   const char32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
   if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
   return length;
+}
+
+std::u32string DecodeUtf8(std::string_view text, InvalidUtf8 invalid) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t code = 0;
+    const std::size_t length = Utf8CharacterAt(text, i, code);
+    if (length == 0) {
+      out += invalid == InvalidUtf8::kLatin1Byte ? static_cast<unsigned char>(text[i]) : U'\uFFFD';
+      ++i;
+      continue;
+    }
+    out += code;
+    i += length;
+  }
+  return out;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -127,8 +101,7 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
 std::string Utf8ToUtf16Le(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 2);
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t cp = NextCodePoint(text, i);
+  for (char32_t cp : DecodeUtf8(text, InvalidUtf8::kReplacementCharacter)) {
     if (cp >= 0x10000) {
       cp -= 0x10000;
       AppendUnit(out, 0xD800 + (cp >> 10));

@@ -17,6 +17,16 @@ void AppendUtf8(std::string& out, char32_t code);
 // overlong form, a surrogate, a value beyond U+10FFFF).
 std::size_t Utf8CharacterAt(std::string_view text, std::size_t at, char32_t& code);
 
+// What a byte that starts no valid UTF-8 character becomes when a whole text is decoded.
+enum class InvalidUtf8 {
+  kReplacementCharacter,  // U+FFFD, as for text that must be shown or stored as Unicode
+  kLatin1Byte,            // the byte's own value (U+0080-U+00FF): older single-byte text
+};
+
+// The code points of `text`, read with Utf8CharacterAt; each byte where no character starts
+// becomes one code point as `invalid` says, and decoding goes on at the next byte.
+std::u32string DecodeUtf8(std::string_view text, InvalidUtf8 invalid);
+
 // UTF-16LE bytes to UTF-8: surrogate pairs joined, unpaired surrogates become U+FFFD, an odd
 // last byte is ignored. A byte-order mark is kept (as U+FEFF).
 std::string Utf16LeToUtf8(std::string_view bytes);

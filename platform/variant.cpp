@@ -2,6 +2,7 @@
 
 #include "platform/date_serial.h"
 #include "platform/object.h"
+#include "platform/text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -40,15 +41,9 @@ std::string_view RuntimeErrorText(long number) {
   }
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // A whole text read as a number ("12", " -3.5 ", "1e3"); nothing else.
 bool ParseNumberText(std::string_view text, double& value) {
-  std::string trimmed(TrimBlanks(text));
+  std::string trimmed(TrimSpacesAndTabs(text));
   if (trimmed.empty()) return false;
   char* end = nullptr;
   value = std::strtod(trimmed.c_str(), &end);
@@ -173,7 +168,7 @@ bool Variant::ToBoolean() const {
     case VariantType::kNull: throw RuntimeError(err::kInvalidUseOfNull);
     case VariantType::kBoolean: return BooleanValue();
     case VariantType::kString: {
-      std::string_view text = TrimBlanks(StringValue());
+      std::string_view text = TrimSpacesAndTabs(StringValue());
       if (MemberNameIs(text, "true")) return true;
       if (MemberNameIs(text, "false")) return false;
       double value = 0;

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/text.h"
 #include "script/builtins.h"
 #include "script/coercion.h"
 #include "script/date_time.h"
@@ -96,7 +97,7 @@ Variant TimeValue(std::vector<Variant>& a) {
 enum class Interval { kYear, kQuarter, kMonth, kDayOfYear, kDay, kWeekday, kWeek, kHour, kMinute, kSecond };
 
 Interval IntervalArg(const Variant& v) {
-  const std::string s = AsciiLower(ToText(v));
+  const std::string s = AsciiLowerCase(ToText(v));
   if (s == "yyyy") return Interval::kYear;
   if (s == "q") return Interval::kQuarter;
   if (s == "m") return Interval::kMonth;

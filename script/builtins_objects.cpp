@@ -1,5 +1,6 @@
 // CreateObject and the functions that describe the engine.
 #include "objects/object_factory.h"
+#include "platform/text.h"
 #include "script/builtins.h"
 #include "script/coercion.h"
 #include "script/script_objects.h"
@@ -16,7 +17,7 @@ Variant MinorVersion(std::vector<Variant>&) { return Variant::Long(8); }
 }  // namespace
 
 ObjectPtr CreateObjectByProgId(std::string_view progId) {
-  const std::string id = AsciiLower(progId);
+  const std::string id = AsciiLowerCase(progId);
   if (id == "scripting.dictionary") return NewDictionary();
   if (id == "scripting.filesystemobject") return NewFileSystemObject();
   if (id == "vbscript.regexp") return NewRegExp();

@@ -1,6 +1,7 @@
 // Text functions. Positions and lengths count characters (code points), not UTF-8 bytes.
 #include <algorithm>
 
+#include "platform/text.h"
 #include "script/builtins.h"
 #include "script/coercion.h"
 #include "script/operators.h"
@@ -151,17 +152,14 @@ Variant LCase(std::vector<Variant>& a) {
   return Variant::String(LowerCase(ToText(a[0])));
 }
 
-Variant TrimSpaces(std::vector<Variant>& a, bool left, bool right) {
+// Trim, LTrim and RTrim remove only blanks (U+0020), never tabs or line breaks.
+Variant Trimmed(std::vector<Variant>& a, std::string_view (*trim)(std::string_view)) {
   if (IsNull(a[0])) return Variant::Null();
-  std::string s = ToText(a[0]);
-  std::size_t begin = 0, end = s.size();
-  if (left) while (begin < end && s[begin] == ' ') ++begin;
-  if (right) while (end > begin && s[end - 1] == ' ') --end;
-  return Variant::String(s.substr(begin, end - begin));
+  return Variant::String(std::string(trim(ToText(a[0]))));
 }
-Variant Trim(std::vector<Variant>& a) { return TrimSpaces(a, true, true); }
-Variant LTrim(std::vector<Variant>& a) { return TrimSpaces(a, true, false); }
-Variant RTrim(std::vector<Variant>& a) { return TrimSpaces(a, false, true); }
+Variant Trim(std::vector<Variant>& a) { return Trimmed(a, TrimSpaces); }
+Variant LTrim(std::vector<Variant>& a) { return Trimmed(a, TrimLeadingSpaces); }
+Variant RTrim(std::vector<Variant>& a) { return Trimmed(a, TrimTrailingSpaces); }
 
 Variant Space(std::vector<Variant>& a) {
   const long n = NonNegativeLength(a[0]);
@@ -266,7 +264,6 @@ Variant AscW(std::vector<Variant>& a) {
 // Escape: every character but letters, digits and @*_+-./ as %XX (below 256) or %uXXXX.
 Variant Escape(std::vector<Variant>& a) {
   if (IsNull(a[0])) return Variant::Null();
-  static const char* const kHex = "0123456789ABCDEF";
   std::string out;
   for (char32_t c : Chars(a[0])) {
     const bool plain = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9') ||
@@ -274,10 +271,13 @@ Variant Escape(std::vector<Variant>& a) {
     if (plain) {
       out.push_back(static_cast<char>(c));
     } else if (c < 256) {
-      out += {'%', kHex[c >> 4], kHex[c & 15]};
+      out += '%';
+      AppendHexByte(out, static_cast<unsigned char>(c));
     } else {
       const char32_t unit = c > 0xFFFF ? U'?' : c;  // beyond 16 bits: no %u form
-      out += {'%', 'u', kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15], kHex[(unit >> 4) & 15], kHex[unit & 15]};
+      out += "%u";
+      AppendHexByte(out, static_cast<unsigned char>(unit >> 8));
+      AppendHexByte(out, static_cast<unsigned char>(unit));
     }
     CheckTextSize(out.size());
   }

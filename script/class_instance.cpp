@@ -1,5 +1,6 @@
 #include "script/class_instance.h"
 
+#include "platform/text.h"
 #include "script/coercion.h"
 #include "script/unicode_text.h"
 
@@ -25,7 +26,7 @@ bool Interpreter::Instance::Settable(const std::string& key) const {
 }
 
 Variant Interpreter::Instance::Invoke(std::string_view name, InvokeKind kind, std::vector<Variant>& args) {
-  const std::string key = AsciiLower(name);
+  const std::string key = AsciiLowerCase(name);
   // Private members answer only the object's own code (Me.x inside a method).
   const bool inside = interpreter_.frame_->self == this;
   if (key.empty()) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/object.h"
+#include "platform/text.h"
 #include "script/date_time.h"
 
 namespace nimbra::script {
@@ -26,8 +27,7 @@ Variant Scalar(const Variant& v) {
 }
 
 std::optional<double> NumberFromText(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  text = TrimSpacesAndTabs(text);
   if (text.empty()) return std::nullopt;
   if (text.size() > 2 && text[0] == '&') {
     int radix = 8;
@@ -38,10 +38,7 @@ std::optional<double> NumberFromText(std::string_view text) {
     if (start >= text.size()) return std::nullopt;
     for (std::size_t k = start; k < text.size(); ++k) {
       const char c = text[k];
-      int d = -1;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      const int d = HexDigitValue(c);
       if (d < 0 || d >= radix) return std::nullopt;
       value = value * static_cast<unsigned>(radix) + static_cast<unsigned>(d);
       if (value > 0xFFFFFFFFULL) return std::nullopt;

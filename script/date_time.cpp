@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/date_serial.h"
+#include "platform/text.h"
 #include "platform/variant.h"
 #include "script/unicode_text.h"
 
@@ -46,14 +47,14 @@ struct Cursor {
     while (pos < text.size() && ((text[pos] >= 'a' && text[pos] <= 'z') || (text[pos] >= 'A' && text[pos] <= 'Z'))) {
       word.push_back(text[pos++]);
     }
-    return AsciiLower(word);
+    return AsciiLowerCase(word);
   }
 };
 
 int MonthOfName(const std::string& word) {
   if (word.size() < 3) return 0;
   for (int m = 0; m < 12; ++m) {
-    std::string name = AsciiLower(kMonths[m]);
+    std::string name = AsciiLowerCase(kMonths[m]);
     if (name.compare(0, word.size(), word) == 0) return m + 1;
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "platform/files.h"
+#include "platform/text.h"
 #include "script/coercion.h"
 #include "script/script_objects.h"
 
@@ -60,9 +61,8 @@ class FileSystemObject : public Object {
     if (MemberNameIs(name, "GetTempName")) {
       RequireArgumentCount(args, 0, 0);
       static std::mt19937 generator(std::random_device{}());
-      const std::string digits = "0123456789ABCDEF";
       std::string result = "rad";
-      for (int k = 0; k < 5; ++k) result += digits[generator() % 16];
+      for (int k = 0; k < 5; ++k) result += HexDigit(generator() % 16);
       return Variant::String(result + ".tmp");
     }
     RequireArgumentCount(args, 1, 1);

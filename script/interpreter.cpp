@@ -1,5 +1,6 @@
 #include "script/interpreter.h"
 
+#include "platform/text.h"
 #include "script/builtins.h"
 #include "script/class_instance.h"
 #include "script/coercion.h"
@@ -106,7 +107,7 @@ void Interpreter::AddNamedObject(std::string_view name, ObjectPtr object) {
   auto slot = std::make_shared<Slot>();
   slot->value = Variant::Object(std::move(object));
   slot->constant = true;
-  global_.locals[AsciiLower(name)] = std::move(slot);
+  global_.locals[AsciiLowerCase(name)] = std::move(slot);
 }
 
 void Interpreter::AddCode(std::string_view code) {
@@ -671,7 +672,7 @@ std::optional<Variant> Interpreter::CallCodeFunction(const Expr& name, const std
   if (args.size() != 1) throw RuntimeError(err::kWrongArgumentCount, Quoted(name.name));
   const std::string text = ToText(Evaluate(*args[0]));
   if (key == "getref") {
-    const auto procedure = procedures_.find(AsciiLower(text));
+    const auto procedure = procedures_.find(AsciiLowerCase(text));
     if (procedure == procedures_.end()) throw RuntimeError(err::kInvalidProcedureCall);
     return Variant::Object(std::make_shared<ProcedureRef>(*this, *procedure->second));
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/text.h"
 #include "script/compile_error.h"
 #include "script/date_time.h"
 #include "script/unicode_text.h"
@@ -77,7 +78,7 @@ class Lexer {
   void Push(TokenKind kind, std::string text, Variant value = {}, std::size_t at = std::string::npos) {
     Token t;
     t.kind = kind;
-    t.key = AsciiLower(text);
+    t.key = AsciiLowerCase(text);
     t.text = std::move(text);
     t.value = std::move(value);
     t.line = line_;
@@ -125,7 +126,7 @@ class Lexer {
     const std::size_t start = pos_;
     while (pos_ < s_.size() && (IsLetter(s_[pos_]) || IsDigit(s_[pos_]) || s_[pos_] == '_')) ++pos_;
     std::string name(s_.substr(start, pos_ - start));
-    if (AsciiLower(name) == "rem") {
+    if (AsciiLowerCase(name) == "rem") {
       SkipToLineEnd();
       return;
     }
@@ -197,10 +198,7 @@ class Lexer {
     int digits = 0;
     while (pos_ < s_.size()) {
       const char c = s_[pos_];
-      int d = -1;
-      if (IsDigit(c)) d = c - '0';
-      else if (radix == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (radix == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      const int d = HexDigitValue(c);
       if (d < 0 || d >= radix) break;
       value = value * static_cast<unsigned>(radix) + static_cast<unsigned>(d);
       if (value > 0xFFFFFFFFULL) Fail(compile::kSyntaxError, start);

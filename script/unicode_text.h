@@ -20,7 +20,4 @@ std::string UpperCase(std::string_view utf8);
 std::string LowerCase(std::string_view utf8);
 std::u32string LowerCase(std::u32string_view text);
 
-// ASCII lower case, for names (identifiers and member names are ASCII).
-std::string AsciiLower(std::string_view text);
-
 }  // namespace nimbra::script

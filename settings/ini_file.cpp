@@ -7,23 +7,18 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <random>
 #include <string_view>
 
+#include "platform/atomic_replace.h"
 #include "platform/error.h"
+#include "platform/file_descriptor.h"
+#include "platform/text.h"
 
 namespace nimbra {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kSectionIndent = "  ";
-
-// Only the blank is trimmed: a tab is text (a tab before a key is part of the key).
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 // "Shorter than 3 characters" counts characters, not bytes: "é=" is one letter and "=".
 bool ShorterThanThreeCharacters(std::string_view s) {
@@ -36,20 +31,20 @@ bool ShorterThanThreeCharacters(std::string_view s) {
 
 // One line of the file applied to the document; `target` is the section being filled.
 void ApplyLine(std::string_view rawLine, Dictionary& document, DictionaryPtr& target) {
-  std::string_view line = TrimBlanks(rawLine);
+  std::string_view line = TrimSpaces(rawLine);
   if (ShorterThanThreeCharacters(line)) return;
   if (line.front() == '[' && line.back() == ']') {
     auto section = Dictionary::New();
     // Set replaces an earlier entry of that name where it stands, dropping its keys.
-    document.Set(TrimBlanks(line.substr(1, line.size() - 2)), section);
+    document.Set(TrimSpaces(line.substr(1, line.size() - 2)), section);
     target = section;
     return;
   }
   std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return;
-  std::string_view key = TrimBlanks(line.substr(0, equals));
+  std::string_view key = TrimSpaces(line.substr(0, equals));
   if (key.empty()) return;
-  target->Set(key, std::string(TrimBlanks(line.substr(equals + 1))));
+  target->Set(key, std::string(TrimSpaces(line.substr(equals + 1))));
 }
 
 // Splits at CR LF, lone CR and lone LF. A final line without a line end counts as a line.
@@ -79,28 +74,24 @@ Error FolderInsteadOfFile(std::string_view what, const std::string& path) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileError(errno, "Unable to open", path);
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.IsOpen()) throw FileError(errno, "Unable to open", path);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode)) {
     throw FolderInsteadOfFile("Unable to read", path);
   }
   std::string bytes;
   if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      throw FileError(e, "Unable to read", path);
+      throw FileError(errno, "Unable to read", path);
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return bytes;
 }
 
@@ -125,91 +116,47 @@ std::string FolderPart(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string NamePart(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Creates a new, uniquely named file beside the target. Returns its descriptor and name.
-int CreateSiblingTempFile(const std::string& target, std::string& tempName) {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
-  const std::string stem = FolderPart(target) + "/." + NamePart(target) + ".";
-  int lastErrno = EEXIST;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = stem + std::to_string(random() % 1000000000ULL) + ".tmp";
-    // 0666: the umask decides a new file's mode, as for a file created in place.
-    int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    lastErrno = errno;
-    if (lastErrno != EEXIST) break;
-  }
-  throw FileError(lastErrno, "Unable to create a file beside", target);
-}
-
-void WriteAll(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw FileError(errno, "Unable to write", path);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-// Writes `bytes` as the new content of `path` without a moment in which the file is torn:
-// readers see the old or the new file, and concurrent writers leave one of their files whole.
 // A folder that holds files with passwords: mode 0700 when it belongs to the caller (or the
 // caller is root, who writes a service account's files). Opened without following a link, so a
 // link planted in its place is never changed; a folder of another user is left as it is.
 void MakeFolderPrivate(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
+  const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.IsOpen()) return;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && (st.st_uid == ::geteuid() || ::geteuid() == 0) &&
+  if (::fstat(fd.Get(), &st) == 0 && (st.st_uid == ::geteuid() || ::geteuid() == 0) &&
       (st.st_mode & 077) != 0) {
-    ::fchmod(fd, st.st_mode & 07700);
+    ::fchmod(fd.Get(), st.st_mode & 07700);
   }
-  ::close(fd);
 }
 
 constexpr mode_t kPrivateFileMode = 0600;
 
+// Writes `bytes` as the new content of `path` without a moment in which the file is torn:
+// readers see the old or the new file, and concurrent writers leave one of their files whole.
+// The replacement keeps the mode (and, where permitted, the owner) of the file it replaces; a
+// private file is mode 0600 from before its first byte, so the content is never readable by
+// others, not even for a moment.
 void ReplaceFileAtomically(const std::string& path, std::string_view bytes, bool privateFile) {
   const std::string target = SaveTarget(path);
   if (privateFile) MakeFolderPrivate(FolderPart(target));
   struct stat old {};
-  const bool existed = ::stat(target.c_str(), &old) == 0;
-  if (existed && S_ISDIR(old.st_mode)) throw FolderInsteadOfFile("Unable to write", path);
-
-  std::string tempName;
-  int fd = CreateSiblingTempFile(target, tempName);
-  try {
-    if (existed) {
-      // The replacement keeps the mode (and, where permitted, the owner) of the file it replaces.
-      // Owner first: a change of owner clears set-id bits that the mode then restores.
-      if (::geteuid() == 0 && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-          // Not fatal: the content matters more than the owner.
-        }
-      }
-      ::fchmod(fd, old.st_mode & 07777);
-    }
-    // Before the first byte: the content is never readable by others, not even for a moment.
-    if (privateFile) ::fchmod(fd, kPrivateFileMode);
-    WriteAll(fd, bytes, path);
-    if (::fsync(fd) != 0) throw FileError(errno, "Unable to write", path);
-    int closeResult = ::close(fd);
-    fd = -1;
-    if (closeResult != 0) throw FileError(errno, "Unable to write", path);
-    if (::rename(tempName.c_str(), target.c_str()) != 0) {
-      throw FileError(errno, "Unable to replace", path);
-    }
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(tempName.c_str());
-    throw;
+  if (::stat(target.c_str(), &old) == 0 && S_ISDIR(old.st_mode)) {
+    throw FolderInsteadOfFile("Unable to write", path);
   }
+  AtomicReplaceRules rules;
+  rules.mode = privateFile ? kPrivateFileMode : 0666;  // 0666: the umask decides
+  rules.modeIgnoresUmask = privateFile;
+  rules.existingMode = privateFile ? ExistingMode::kIgnore : ExistingMode::kKeep;
+  rules.keepOwnerAsRoot = true;
+  rules.sync = FileSync::kFile;
+  rules.error = [&](AtomicStep step, int errnoValue) {
+    switch (step) {
+      case AtomicStep::kCreate: return FileError(errnoValue, "Unable to create a file beside", target);
+      case AtomicStep::kRename: return FileError(errnoValue, "Unable to replace", path);
+      default: return FileError(errnoValue, "Unable to write", path);
+    }
+  };
+  ReplaceAtomically(target, bytes, rules);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/error.h"
+#include "platform/file_descriptor.h"
 #include "platform/private_folder.h"
 #include "platform/system_info.h"
 #include "settings/folders.h"
@@ -88,18 +89,11 @@ void RunLog::Write(std::string_view text) {
   const std::string path = FileName();
   if (path.empty()) return;  // no work area: the line is dropped, the job goes on
   const std::string line = FormatLogLine(text);
-  const int fd = OpenForAppend(path);
-  if (fd < 0) return;
-  // One write call: with O_APPEND the line lands whole at the end. A failed write or close
-  // drops the line; the log must never stop the job.
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  const UniqueFd fd(OpenForAppend(path));
+  if (!fd.IsOpen()) return;
+  // With O_APPEND the line lands whole at the end. A failed write or close drops the line; the
+  // log must never stop the job.
+  WriteAll(fd.Get(), line);
 }
 
 bool RunLog::TryWrite(std::string_view text) noexcept {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/text.h"
 #include "settings/folders.h"
 
 namespace nimbra {
@@ -17,8 +18,7 @@ void Apply(std::string_view name, uint32_t& limit) {
 }  // namespace
 
 uint32_t LimitValue(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = TrimSpaces(text);
   if (text.empty() || text.size() > kMaxDigits) return 0;
   uint32_t value = 0;
   for (char c : text) {

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/system_info.h"
+#include "platform/text.h"
 #include "settings/folders.h"
 #include "settings/localisation.h"
 #include "settings/script_engine.h"
@@ -49,21 +50,6 @@ std::string BaseDocumentName(std::string_view documentName) {
   return Cleaned(name);
 }
 
-bool HasPrefix(std::string_view name, std::string_view prefix) {
-  if (name.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-std::string TrimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
 
 // Repeated "/" after the first character become one; a leading "//" stays.
 std::string CollapseSeparators(const std::string& path) {
@@ -131,11 +117,11 @@ std::string EvaluateMacro(std::string_view name, std::chrono::system_clock::time
   if (name == "guid") return ProcessGuid();
   if (name == "personal") return SpecialFolder(kDocuments);
   if (name == "desktop") return SpecialFolder(kDesktop);
-  if (HasPrefix(name, "env:")) {
+  if (StartsWithIgnoringAsciiCase(name, "env:")) {
     const char* value = std::getenv(std::string(name.substr(4)).c_str());
     return value ? value : "";
   }
-  if (HasPrefix(name, "vbs:")) {
+  if (StartsWithIgnoringAsciiCase(name, "vbs:")) {
     return facts.scripts ? facts.scripts->Evaluate(name.substr(4), facts.title) : std::string();
   }
   return "<" + std::string(name) + ">";
@@ -161,7 +147,7 @@ std::string ExpandMacros(std::string_view text, bool fileSafe, const DocumentFac
 
 void ExpandSettings(Dictionary& settings, const DocumentFacts& facts) {
   settings.Set("output",
-               CollapseSeparators(TrimSpaces(ExpandMacros(settings.Item("output"), true, facts))));
+               CollapseSeparators(std::string(TrimSpaces(ExpandMacros(settings.Item("output"), true, facts)))));
   ExpandOne(settings, "watermarktext", false, facts);
   ExpandOne(settings, "mergefile", true, facts);
   ExpandOne(settings, "superimpose", true, facts);

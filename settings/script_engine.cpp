@@ -6,6 +6,7 @@
 
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace nimbra {
 namespace {
@@ -22,15 +23,6 @@ class NullScriptEngine : public ScriptEngine {
   std::optional<std::string> Eval(std::string_view) override { return std::string(); }
 };
 
-bool EndsWithVbs(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ext == ".vbs";
-}
-
 // The "*.vbs" files of the folder in the order the directory listing gives them.
 std::vector<std::string> MacroFiles(const std::string& folder) {
   std::vector<std::string> files;
@@ -39,7 +31,7 @@ std::vector<std::string> MacroFiles(const std::string& folder) {
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     const std::string path = folder + "/" + name;
-    if (EndsWithVbs(name) && IsFileNotFolder(path)) files.push_back(path);
+    if (EndsWithIgnoringAsciiCase(name, ".vbs") && IsFileNotFolder(path)) files.push_back(path);
   }
   ::closedir(dir);
   return files;
@@ -63,10 +55,7 @@ void LoadMacroFiles(ScriptEngine& engine) {
 std::unique_ptr<ScriptEngine> MakeNullScriptEngine() { return std::make_unique<NullScriptEngine>(); }
 
 std::string MacroFileCode(std::string_view fileText) {
-  std::string upper(fileText);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string upper = AsciiUpperCase(fileText);
   const auto marker = upper.find(kMacroRegionMarker);
   if (marker == std::string::npos) return std::string(fileText);
   // The header ends with the line of the marker (CR LF, or LF in files edited here).

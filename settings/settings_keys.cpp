@@ -1,11 +1,11 @@
 #include "settings/settings_keys.h"
 
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <utility>
 
 #include "platform/conversions.h"
+#include "platform/text.h"
 
 namespace nimbra {
 namespace {
@@ -70,18 +70,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 56> kDefault
     {"usedefaulttitle", "no"},
 }};
 
-std::string Lower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return result;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 }  // namespace
 
 DictionaryPtr DefaultSettings() {
@@ -98,11 +86,11 @@ std::string DefaultSetting(std::string_view key) {
 }
 
 bool IsYes(std::string_view text, FlagTrim trim) {
-  if (trim == FlagTrim::kYes) text = TrimBlanks(text);
-  return Lower(text) == "yes";
+  if (trim == FlagTrim::kYes) text = TrimSpaces(text);
+  return AsciiLowerCase(text) == "yes";
 }
 
-bool IsNotNo(std::string_view text) { return Lower(text) != "no"; }
+bool IsNotNo(std::string_view text) { return AsciiLowerCase(text) != "no"; }
 
 bool YesSetting(const Dictionary& settings, std::string_view key, FlagTrim trim) {
   return IsYes(settings.Item(key), trim);
@@ -117,7 +105,7 @@ double NumberSetting(const Dictionary& settings, std::string_view key) {
 }
 
 std::string KeywordSetting(const Dictionary& settings, std::string_view key) {
-  return Lower(settings.Item(key));
+  return AsciiLowerCase(settings.Item(key));
 }
 
 bool ConfirmOverwrite(const Dictionary& settings) {
@@ -127,7 +115,7 @@ bool ConfirmOverwrite(const Dictionary& settings) {
 
 std::string WatermarkLayer(const Dictionary& settings) {
   std::string layer = KeywordSetting(settings, "watermarklayer");
-  if (layer.empty()) layer = Lower(DefaultSetting("watermarklayer"));
+  if (layer.empty()) layer = AsciiLowerCase(DefaultSetting("watermarklayer"));
   return layer == "bottom" ? "bottom" : "top";
 }
 
@@ -135,7 +123,7 @@ bool HasSuperimpose(const Dictionary& settings) { return !settings.Item("superim
 
 long GhostscriptTimeout(const Dictionary& settings) {
   const std::string text = settings.Item("ghostscripttimeout");
-  const std::string_view value = TrimBlanks(text);
+  const std::string_view value = TrimSpaces(text);
   // Only the plain decimal form of a 32-bit number counts: no unit, fraction, exponent, plus
   // sign or leading zero ("600" and "-5" do, "600s", "0600" and "1e3" do not).
   std::string_view digits = value;

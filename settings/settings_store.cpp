@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/colors.h"
 #include "platform/conversions.h"
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/system_info.h"
+#include "platform/text.h"
 #include "settings/folders.h"
 #include "settings/ini_file.h"
 #include "settings/log.h"
@@ -29,14 +31,6 @@ std::string InFolder(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-std::string Lower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return result;
-}
-
 // Loads `path` into `ini`; on failure gives the reader's error code and message.
 bool LoadIni(IniFile& ini, const std::string& path, long& code, std::string& message) {
   if (ini.Load(path)) return true;
@@ -48,7 +42,7 @@ bool LoadIni(IniFile& ini, const std::string& path, long& code, std::string& mes
 // Copies every key of the section, lower-cased, into the result (a later key wins).
 void MergeSection(const Dictionary& section, Dictionary& result) {
   for (const auto& entry : section) {
-    if (!entry.value.IsDictionary()) result.Set(Lower(entry.key), entry.value.Text());
+    if (!entry.value.IsDictionary()) result.Set(AsciiLowerCase(entry.key), entry.value.Text());
   }
 }
 
@@ -86,9 +80,7 @@ void ConvertLegacyKeys(Dictionary& settings) {
     if (t >= 0 && t <= 100) {
       // nearbyint rounds halves to the even neighbour (the default rounding mode).
       const int grey = static_cast<int>(std::nearbyint(t / 100.0 * 255.0));
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "#%02X%02X%02X", grey, grey, grey);
-      settings.Set("watermarkcolor", std::string(hex));
+      settings.Set("watermarkcolor", ColorToHex(grey | (grey << 8) | (grey << 16)));
     }
     settings.Remove("watermarktransparency");
   }

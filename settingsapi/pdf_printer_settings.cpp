@@ -8,6 +8,7 @@
 
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "printers/printer_info.h"
 #include "settings/folders.h"
 #include "settings/ini_file.h"
@@ -29,17 +30,9 @@ constexpr char kMonitorPort[] = "TVPDF29";
 constexpr char kProductPrinter[] = "nimbra creator";
 constexpr char kDefaultQueue[] = "Nimbra_Creator";
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // A queue name compared with the product's printer name: any case, "_" counts as a blank.
 bool IsProductPrinter(std::string_view name) {
-  std::string lowered = Lower(name);
+  std::string lowered = AsciiLowerCase(name);
   for (char& c : lowered) {
     if (c == '_') c = ' ';
   }
@@ -71,10 +64,10 @@ void PDFPrinterSettings::EnsurePrinterName() {
 }
 
 std::string PDFPrinterSettings::FindInstancePrinter(std::string_view instance) const {
-  const std::string wanted = "[" + Lower(instance) + "]";
+  const std::string wanted = "[" + AsciiLowerCase(instance) + "]";
   std::string found;
   for (const std::string& printer : GetCompatiblePrinters()) {
-    if (Lower(printer).find(wanted) != std::string::npos) found = printer;
+    if (AsciiLowerCase(printer).find(wanted) != std::string::npos) found = printer;
   }
   if (!found.empty()) return found;
   return std::string(kDefaultQueue) + "_[" + std::string(instance) + "]";

@@ -3,30 +3,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "gui/dialogs/dialog_text.h"
 #include "gui/dialogs/form_controls.h"
 #include "gui/dialogs/settings_form.h"
 #include "platform/conversions.h"
+#include "platform/text.h"
 
 namespace nimbra {
-namespace {
-
-using dialog_text::Trim;
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
-
-}  // namespace
 
 std::string CheckFontSize(std::string_view text) {
-  const std::string trimmed = Trim(text);
+  const std::string trimmed(TrimSpaces(text));
   if (trimmed.empty()) return {};
   const double n = std::floor(LeadingNumber(trimmed));
   if (n > 1000 || n < 0) return {};
@@ -35,13 +20,13 @@ std::string CheckFontSize(std::string_view text) {
 }
 
 std::string CheckOutlineWidth(std::string_view text) {
-  if (Trim(text).empty()) return std::string(text);
+  if (TrimSpaces(text).empty()) return std::string(text);
   const std::string result = NumberText(std::fabs(LeadingNumber(text)));
   return result == "0" ? std::string() : result;
 }
 
 std::string CheckAdjustment(std::string_view text) {
-  if (Trim(text).empty()) return std::string(text);
+  if (TrimSpaces(text).empty()) return std::string(text);
   const double value = LeadingNumber(text);
   if (value < -100 || value > 100 || value == 0) return {};
   return NumberText(value);
@@ -52,7 +37,7 @@ std::string CheckRotation(std::string_view text) {
 }
 
 std::string NormalizeColor(std::string_view text) {
-  const std::string trimmed = Trim(text);
+  const std::string trimmed(TrimSpaces(text));
   std::string_view entry = trimmed;
   if (entry.empty()) return {};
   if (entry.front() == '#') entry.remove_prefix(1);
@@ -61,11 +46,10 @@ std::string NormalizeColor(std::string_view text) {
   std::uint32_t number = 1;
   for (char c : digits) {
     if (!IsHexDigit(c)) break;
-    number = number * 16 + static_cast<std::uint32_t>(HexValue(c));
+    number = number * 16 + static_cast<std::uint32_t>(HexDigitValue(c));
   }
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string hex;
-  for (; number != 0; number /= 16) hex.insert(hex.begin(), kHex[number % 16]);
+  for (; number != 0; number /= 16) hex.insert(hex.begin(), HexDigit(number % 16));
   if (hex.size() > 6) hex.erase(0, hex.size() - 6);
   return "#" + hex;
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include "gui/dialogs/dialog_text.h"
 #include "gui/postscript/fontconfig_handles.h"
 #include "gui/postscript/stamp.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig (2.14) loses a few bytes while it parses its configuration files, once per process.
@@ -20,8 +20,6 @@ extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
 namespace nimbra {
 namespace {
 
-using dialog_text::Lower;
-using dialog_text::Trim;
 
 std::string StringOf(FcPattern* font, const char* object) {
   FcChar8* value = nullptr;
@@ -59,7 +57,7 @@ std::vector<FontEntry> ReadTrueTypeFonts() {
     entry.fileName = FileNameOf(entry.path);
     entry.displayName = DisplayNameOf(set->fonts[i]);
     if (entry.fileName.empty() || entry.displayName.empty()) continue;
-    if (!seen.insert(Lower(entry.fileName)).second) continue;
+    if (!seen.insert(AsciiLowerCase(entry.fileName)).second) continue;
     fonts.push_back(std::move(entry));
   }
   std::stable_sort(fonts.begin(), fonts.end(), [](const FontEntry& a, const FontEntry& b) {
@@ -77,16 +75,16 @@ std::vector<std::string> FontDisplayNames(const std::vector<FontEntry>& fonts) {
 }
 
 int FindFontEntry(const std::vector<FontEntry>& fonts, std::string_view value) {
-  const std::string wanted = Lower(Trim(value));
+  const std::string wanted = AsciiLowerCase(TrimSpaces(value));
   if (wanted.empty()) return -1;
   int found = -1;
   for (std::size_t i = 0; i < fonts.size(); ++i) {
-    if (Lower(fonts[i].fileName) == wanted || Lower(fonts[i].displayName) == wanted) {
+    if (AsciiLowerCase(fonts[i].fileName) == wanted || AsciiLowerCase(fonts[i].displayName) == wanted) {
       found = static_cast<int>(i);
     }
   }
   if (found >= 0) return found;
-  const std::string drawnWith = ResolveStampFontFile(Trim(value));
+  const std::string drawnWith = ResolveStampFontFile(TrimSpaces(value));
   if (drawnWith.empty()) return -1;
   for (std::size_t i = 0; i < fonts.size(); ++i) {
     if (fonts[i].path == drawnWith) return static_cast<int>(i);

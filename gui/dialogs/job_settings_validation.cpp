@@ -1,16 +1,15 @@
 #include "gui/dialogs/job_settings_validation.h"
 
-#include "gui/dialogs/dialog_text.h"
 #include "gui/dialogs/output_name.h"
 #include "gui/postscript/superimpose.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "settings/localisation.h"
 #include "settings/settings_keys.h"
 
 namespace nimbra {
 namespace {
 
-using dialog_text::Trim;
 
 std::optional<FieldLocation> Fail(const ValidationPrompts& prompts, std::string_view message,
                                   FieldLocation where) {
@@ -43,13 +42,13 @@ std::optional<FieldLocation> ValidateJobSettings(const Dictionary& settings,
                 outputField);
   }
 
-  const std::string append = Trim(settings.Item("mergefile"));
-  if (!append.empty() && append != Trim(output) && !IsFileNotFolder(append)) {
+  const std::string append(TrimSpaces(settings.Item("mergefile")));
+  if (!append.empty() && append != TrimSpaces(output) && !IsFileNotFolder(append)) {
     return Fail(prompts, Localize("[L92]The PDF you want to append does not exist."),
                 {"merge", "txtAppendFileName"});
   }
 
-  const std::string backgrounds = Trim(settings.Item("superimpose"));
+  const std::string backgrounds(TrimSpaces(settings.Item("superimpose")));
   if (!backgrounds.empty()) {
     const DictionaryPtr list = ParsePlaceList(backgrounds);
     for (const auto& entry : *list) {

@@ -1,7 +1,7 @@
 #include "gui/dialogs/output_name.h"
 
-#include "gui/dialogs/dialog_text.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "settings/folders.h"
 
 namespace nimbra {
@@ -9,10 +9,7 @@ namespace {
 
 constexpr std::string_view kPdfExtension = ".pdf";
 
-bool EndsInPdf(std::string_view text) {
-  return text.size() >= kPdfExtension.size() &&
-         dialog_text::Lower(text.substr(text.size() - kPdfExtension.size())) == kPdfExtension;
-}
+bool EndsInPdf(std::string_view text) { return EndsWithIgnoringAsciiCase(text, kPdfExtension); }
 
 }  // namespace
 
@@ -28,7 +25,7 @@ std::string CompleteOutputName(std::string_view text) {
 }
 
 std::string OutputNameForSave(std::string_view text, std::string_view defaultFolder) {
-  std::string name = dialog_text::Trim(text);
+  std::string name(TrimSpaces(text));
   if (!name.empty() && !EndsInPdf(name)) name += kPdfExtension;
   if (name.find('/') == std::string::npos) name = std::string(defaultFolder) + name;
   return name;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/conversions.h"
+#include "platform/text.h"
 
 namespace nimbra {
 namespace {
@@ -11,7 +12,7 @@ constexpr std::int64_t kPrintBit = 4;           // bit 3
 constexpr std::int64_t kHighQualityBit = 2048;  // bit 12
 constexpr std::int64_t kCopyBit = 16;           // bit 5
 
-bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool IsBlank(std::string_view text) { return TrimSpaces(text).empty(); }
 
 }  // namespace
 

@@ -2,24 +2,21 @@
 
 #include <utility>
 
-#include "gui/dialogs/dialog_text.h"
 #include "gui/dialogs/fixed_lists.h"
 #include "gui/dialogs/form_controls.h"
 #include "gui/dialogs/output_name.h"
 #include "gui/dialogs/permissions.h"
 #include "platform/conversions.h"
+#include "platform/text.h"
 #include "settings/settings_keys.h"
 
 namespace nimbra {
 namespace {
 
-using dialog_text::Lower;
-using dialog_text::Trim;
-using dialog_text::Upper;
 
 // A keyword setting as the rules compare it.
 std::string Keyword(const Dictionary& settings, std::string_view key) {
-  return Lower(Trim(settings.Item(key)));
+  return AsciiLowerCase(TrimSpaces(settings.Item(key)));
 }
 
 std::string YesNo(bool on) { return on ? "yes" : "no"; }
@@ -71,7 +68,7 @@ void LoadRotation(FormControls& form, const Dictionary& settings) {
 std::string SaveRotation(const FormControls& form) {
   const std::string text = form.Text("cbWatermarkRotation");
   const std::vector<std::string> captions = RotationCaptions();
-  if (Trim(text).empty() || text == captions[0]) return "c2c";
+  if (TrimSpaces(text).empty() || text == captions[0]) return "c2c";
   if (text == captions[1]) return "-c2c";
   return Number(text);
 }
@@ -111,7 +108,7 @@ void LoadZoom(FormControls& form, std::string_view value) {
   constexpr std::string_view control = "cbZoom";
   if (form.ItemCount(control) < 2) return;
   const double number = LeadingNumber(value);
-  if (Lower(Trim(value)) == "fitwidth") {
+  if (AsciiLowerCase(TrimSpaces(value)) == "fitwidth") {
     form.Select(control, 1);
   } else if (number > 0) {
     form.SetText(control, NumberText(number));
@@ -127,16 +124,16 @@ void SettingsForm::FillLists(FormControls& form) const { nimbra::FillLists(form,
 
 void SettingsForm::SetConfig(const Dictionary& settings, FormControls& form) {
   const bool job = kind_ == DialogKind::kJobSettings;
-  form.SetText("txtPDFFileName", Trim(settings.Item("output")));
+  form.SetText("txtPDFFileName", TrimSpaces(settings.Item("output")));
   LoadKeyed(form, "cbQuality", *QualityList(), settings, "target");
   form.SetChecked("chkOpenFolder", job ? IsYes(settings.Item("openfolder"))
                                        : IsYes(settings.Item("openfolder"), FlagTrim::kYes));
   for (const char* name : {"Author", "Title", "Subject", "Keywords"}) {
-    const std::string value = settings.Item(Lower(name));
-    form.SetText(std::string("txt") + name, job ? value : Trim(value));
+    const std::string value = settings.Item(AsciiLowerCase(name));
+    form.SetText(std::string("txt") + name, job ? value : TrimSpaces(value));
   }
 
-  form.SetText("txtWatermarkText", Trim(settings.Item("watermarktext")));
+  form.SetText("txtWatermarkText", TrimSpaces(settings.Item("watermarktext")));
   loadedFontValue_ = settings.Item("watermarkfontname");
   loadedFontEntry_ = -1;
   if (form.ItemCount("cbWatermarkFontName") > 0) {
@@ -148,10 +145,10 @@ void SettingsForm::SetConfig(const Dictionary& settings, FormControls& form) {
       loadedFontEntry_ = -1;
     }
   }
-  form.SetText("txtWatermarkFontSize", Trim(settings.Item("watermarkfontsize")));
+  form.SetText("txtWatermarkFontSize", TrimSpaces(settings.Item("watermarkfontsize")));
   LoadRotation(form, settings);
-  form.SetText("txtWatermarkColor", Upper(Trim(settings.Item("watermarkcolor"))));
-  form.SetText("txtWatermarkOutlineWidth", Trim(settings.Item("watermarkoutlinewidth")));
+  form.SetText("txtWatermarkColor", AsciiUpperCase(TrimSpaces(settings.Item("watermarkcolor"))));
+  form.SetText("txtWatermarkOutlineWidth", TrimSpaces(settings.Item("watermarkoutlinewidth")));
   if (form.ItemCount("cbWatermarkLayer") >= 2) {
     form.Select("cbWatermarkLayer", Keyword(settings, "watermarklayer") == "bottom" ? 1 : 0);
   }
@@ -159,20 +156,20 @@ void SettingsForm::SetConfig(const Dictionary& settings, FormControls& form) {
             "watermarkverticalposition");
   LoadKeyed(form, "cbWatermarkHorizontalPosition", *HorizontalPositionList(), settings,
             "watermarkhorizontalposition");
-  form.SetText("txtWatermarkVerticalAdjustment", Trim(settings.Item("watermarkverticaladjustment")));
+  form.SetText("txtWatermarkVerticalAdjustment", TrimSpaces(settings.Item("watermarkverticaladjustment")));
   form.SetText("txtWatermarkHorizontalAdjustment",
-               Trim(settings.Item("watermarkhorizontaladjustment")));
+               TrimSpaces(settings.Item("watermarkhorizontaladjustment")));
 
-  form.SetText("txtAppendFileName", Trim(settings.Item("mergefile")));
+  form.SetText("txtAppendFileName", TrimSpaces(settings.Item("mergefile")));
   if (form.ItemCount("cbAppendPosition") >= 2) {
     form.Select("cbAppendPosition", Keyword(settings, "mergeposition") == "top" ? 1 : 0);
   }
-  form.SetText("txtSuperimposeFileName", Trim(settings.Item("superimpose")));
+  form.SetText("txtSuperimposeFileName", TrimSpaces(settings.Item("superimpose")));
 
-  form.SetText("txtOwnerPassword", Trim(settings.Item("ownerpassword")));
-  form.SetText("txtUserPassword", Trim(settings.Item("userpassword")));
+  form.SetText("txtOwnerPassword", TrimSpaces(settings.Item("ownerpassword")));
+  form.SetText("txtUserPassword", TrimSpaces(settings.Item("userpassword")));
   if (form.ItemCount("cbKeyLength") >= 2) {
-    form.Select("cbKeyLength", Trim(settings.Item("keylength")) == "40" ? 0 : 1);
+    form.Select("cbKeyLength", TrimSpaces(settings.Item("keylength")) == "40" ? 0 : 1);
   }
   LoadPermissions(form, settings);
   LoadZoom(form, settings.Item("zoom"));
@@ -199,21 +196,21 @@ void SettingsForm::GetConfig(FormControls& form, Dictionary& settings,
                              std::string_view defaultFolder) const {
   const bool job = kind_ == DialogKind::kJobSettings;
   if (job) {
-    const std::string typed = Trim(form.Text("txtPDFFileName"));
+    const std::string typed(TrimSpaces(form.Text("txtPDFFileName")));
     form.SetText("txtPDFFileName", typed);
     settings.Set("output", OutputNameForSave(typed, defaultFolder));
   } else {
-    settings.Set("output", Trim(form.Text("txtPDFFileName")));
+    settings.Set("output", std::string(TrimSpaces(form.Text("txtPDFFileName"))));
   }
   settings.Set("target", KeyAt(*QualityList(), form.Selected("cbQuality")));
   if (job) settings.Set("showpdf", YesNo(form.Checked("chkShowPDF")));
   settings.Set("openfolder", YesNo(form.Checked("chkOpenFolder")));
   for (const char* name : {"Author", "Title", "Subject", "Keywords"}) {
-    settings.Set(Lower(name), Trim(form.Text(std::string("txt") + name)));
+    settings.Set(AsciiLowerCase(name), std::string(TrimSpaces(form.Text(std::string("txt") + name))));
   }
 
   const std::string watermarkText = form.Text("txtWatermarkText");
-  settings.Set("watermarktext", Trim(watermarkText).empty() ? std::string() : watermarkText);
+  settings.Set("watermarktext", TrimSpaces(watermarkText).empty() ? std::string() : watermarkText);
   const std::string shownFont = form.Text("cbWatermarkFontName");
   // Without any font to choose from, the setting cannot have been changed.
   const bool fontUnchanged = fonts_.empty() ||
@@ -226,7 +223,7 @@ void SettingsForm::GetConfig(FormControls& form, Dictionary& settings,
   settings.Set("watermarkfontsize", fontSize.empty() ? std::string() : Number(fontSize));
   settings.Set("watermarkrotation", SaveRotation(form));
   const std::string color = form.Text("txtWatermarkColor");
-  settings.Set("watermarkcolor", Trim(color).empty() ? std::string() : color);
+  settings.Set("watermarkcolor", TrimSpaces(color).empty() ? std::string() : color);
   const double outline = LeadingNumber(form.Text("txtWatermarkOutlineWidth"));
   settings.Set("watermarkoutlinewidth", outline >= 0 ? NumberText(outline) : std::string());
   const int layer = form.Selected("cbWatermarkLayer");
@@ -243,11 +240,11 @@ void SettingsForm::GetConfig(FormControls& form, Dictionary& settings,
     settings.Set(key, number == text ? number : std::string());
   }
 
-  settings.Set("mergefile", Trim(form.Text("txtAppendFileName")));
+  settings.Set("mergefile", std::string(TrimSpaces(form.Text("txtAppendFileName"))));
   settings.Set("mergeposition", form.Selected("cbAppendPosition") == 1 ? "top" : "bottom");
-  settings.Set("superimpose", Trim(form.Text("txtSuperimposeFileName")));
-  settings.Set("ownerpassword", Trim(form.Text("txtOwnerPassword")));
-  settings.Set("userpassword", Trim(form.Text("txtUserPassword")));
+  settings.Set("superimpose", std::string(TrimSpaces(form.Text("txtSuperimposeFileName"))));
+  settings.Set("ownerpassword", std::string(TrimSpaces(form.Text("txtOwnerPassword"))));
+  settings.Set("userpassword", std::string(TrimSpaces(form.Text("txtUserPassword"))));
   settings.Set("keylength", form.Selected("cbKeyLength") == 0 ? "40" : "128");
   settings.Set("permissions", SavePermissions(form));
   settings.Set("zoom", SaveZoom(form));

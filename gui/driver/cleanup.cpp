@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/file_descriptor.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "settings/folders.h"
 #include "settings/localisation.h"
 
@@ -26,25 +28,20 @@ class OpenFolder {
   // ever deleted in a place someone else controls.
   explicit OpenFolder(const std::string& path)
       : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {
-    if (fd_ < 0 && errno != ENOENT) throw SystemError(errno, "Cleanup: cannot open '" + path + "'");
+    if (!fd_.IsOpen() && errno != ENOENT) {
+      throw SystemError(errno, "Cleanup: cannot open '" + path + "'");
+    }
     struct stat st {};
-    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || st.st_uid != ::geteuid())) {
-      ::close(fd_);
-      fd_ = -1;
+    if (fd_.IsOpen() && (::fstat(fd_.Get(), &st) != 0 || st.st_uid != ::geteuid())) {
       throw SystemError(EACCES, "Cleanup: '" + path + "' is not the user's own folder");
     }
   }
-  OpenFolder(const OpenFolder&) = delete;
-  OpenFolder& operator=(const OpenFolder&) = delete;
-  ~OpenFolder() {
-    if (fd_ >= 0) ::close(fd_);
-  }
 
-  bool Exists() const { return fd_ >= 0; }
+  bool Exists() const { return fd_.IsOpen(); }
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    int listFd = ::dup(fd_);
+    int listFd = ::dup(fd_.Get());
     if (listFd < 0) throw SystemError(errno, "Cleanup: cannot list the temporary folder");
     DIR* dir = ::fdopendir(listFd);
     if (dir == nullptr) {
@@ -63,27 +60,20 @@ class OpenFolder {
 
   // The entry's status without following a link; false when it cannot be read.
   bool Stat(const std::string& name, struct stat& st) const {
-    return ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return ::fstatat(fd_.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   }
 
   // Removes a regular file (never a folder; a link is never followed). Failures are ignored:
   // a file still open elsewhere or without rights simply stays.
-  void Remove(const std::string& name) const { ::unlinkat(fd_, name.c_str(), 0); }
+  void Remove(const std::string& name) const { ::unlinkat(fd_.Get(), name.c_str(), 0); }
 
  private:
-  int fd_;
+  UniqueFd fd_;
 };
 
 bool IsRegularFile(const OpenFolder& folder, const std::string& name) {
   struct stat st;
   return folder.Stat(name, st) && S_ISREG(st.st_mode);
-}
-
-bool EndsWithLogIgnoringCase(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
-  return tail == ".log";
 }
 
 }  // namespace
@@ -100,7 +90,7 @@ void CleanupFolder(const std::string& tempFolder, const std::string& sessionId, 
       if (name.compare(0, sessionId.size(), sessionId) != 0) continue;
       if (!IsRegularFile(folder, name)) continue;
       // The log of a failed run stays, so the failure can be looked into.
-      bool keep = debugMode || (errorMode && EndsWithLogIgnoringCase(name)) || debugMarker;
+      bool keep = debugMode || (errorMode && EndsWithIgnoringAsciiCase(name, ".log")) || debugMarker;
       if (!keep) folder.Remove(name);
     }
   }

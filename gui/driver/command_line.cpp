@@ -3,20 +3,14 @@
 #include <cstddef>
 
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace nimbra {
 namespace {
 
-bool IsBlank(char c) { return c == ' '; }
 bool IsSeparator(char c) { return c == ' ' || c == ','; }
 bool IsNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 // Where an unquoted value may end.
@@ -101,7 +95,7 @@ void AddItem(Dictionary& params, const std::string& name, std::string value) {
 }
 
 void ParseInto(Dictionary& params, std::string_view text, ValueEnd valueEnd) {
-  std::string_view rest = TrimBlanks(text);
+  std::string_view rest = TrimSpaces(text);
   while (!rest.empty()) {
     std::string name;
     if (rest.front() == '"') {
@@ -110,7 +104,7 @@ void ParseInto(Dictionary& params, std::string_view text, ValueEnd valueEnd) {
     } else {
       name = ReadName(rest);
     }
-    name = std::string(TrimBlanks(name));
+    name = std::string(TrimSpaces(name));
     if (!name.empty() && (name.front() == '/' || name.front() == '-')) name.erase(0, 1);
 
     std::string value;
@@ -122,12 +116,12 @@ void ParseInto(Dictionary& params, std::string_view text, ValueEnd valueEnd) {
       } else {
         value = ReadUnquoted(rest, valueEnd);
       }
-      value = std::string(TrimBlanks(value));
+      value = std::string(TrimSpaces(value));
     }
     if (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
 
     AddItem(params, name, std::move(value));
-    rest = TrimBlanks(rest);
+    rest = TrimSpaces(rest);
   }
 }
 

@@ -10,27 +10,15 @@
 
 #include "gui/user_interface/user_interface.h"
 #include "platform/error.h"
+#include "platform/file_descriptor.h"
 #include "platform/files.h"
 #include "platform/replace_file.h"
+#include "platform/text.h"
 #include "settings/localisation.h"
 #include "settings/log.h"
 
 namespace nimbra {
 namespace {
-
-class InputFile {
- public:
-  explicit InputFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0) throw SystemError(errno);
-  }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile() { ::close(fd_); }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 void CopyBytes(int from, int to) {
   char buffer[1 << 16];
@@ -41,13 +29,8 @@ void CopyBytes(int from, int to) {
       throw SystemError(errno);
     }
     if (got == 0) return;
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        throw SystemError(errno);
-      }
-      done += put;
+    if (const int error = WriteAll(to, std::string_view(buffer, static_cast<std::size_t>(got)))) {
+      throw SystemError(error);
     }
   }
 }
@@ -56,21 +39,14 @@ std::string ErrorText(const Error& e) {
   return Localize("[L123]Error") + " " + std::to_string(e.Number()) + ": " + e.Description();
 }
 
-std::string ReplaceAll(std::string text, std::string_view what, std::string_view with) {
-  for (std::size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + with.size())) {
-    text.replace(at, what.size(), with);
-  }
-  return text;
-}
-
 }  // namespace
 
 void CopyFileReplacing(const std::string& source, const std::string& destination) {
-  InputFile input(source);
+  const UniqueFd input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!input.IsOpen()) throw SystemError(errno);
   // A new file of the user takes the destination's place; another user's link or file there is
   // never written through (see platform/replace_file.h).
-  ReplaceFile(destination, [&](int fd) { CopyBytes(input.fd(), fd); });
+  ReplaceFile(destination, [&](int fd) { CopyBytes(input.Get(), fd); });
 }
 
 bool CopyToDestination(const std::string& source, const std::string& destination, bool silent,

@@ -1,6 +1,5 @@
 #include "gui/driver/make_pdf.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -33,6 +32,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "settings/folders.h"
 #include "settings/localisation.h"
 #include "settings/log.h"
@@ -59,15 +59,10 @@ void RemoveCaptureFile(const std::string& captureFile) {
 bool NormalisePageNumberMacro(std::string& outputName) {
   static constexpr std::string_view kMacro = "<pageno";
   bool found = false;
-  for (std::size_t i = 0; i + kMacro.size() <= outputName.size(); ++i) {
-    bool match = true;
-    for (std::size_t k = 0; k < kMacro.size() && match; ++k) {
-      match = std::tolower(static_cast<unsigned char>(outputName[i + k])) == kMacro[k];
-    }
-    if (match) {
-      outputName.replace(i, kMacro.size(), kMacro);
-      found = true;
-    }
+  for (std::size_t i = FindIgnoringAsciiCase(outputName, kMacro); i != std::string::npos;
+       i = FindIgnoringAsciiCase(outputName, kMacro, i + 1)) {
+    outputName.replace(i, kMacro.size(), kMacro);
+    found = true;
   }
   return found;
 }

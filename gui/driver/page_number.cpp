@@ -6,6 +6,7 @@
 
 #include "platform/conversions.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace nimbra {
 namespace {
@@ -15,29 +16,12 @@ constexpr int kMaxSubstitutions = 100;
 // Number and text of the overflow raised for a width that does not fit a 32-bit integer.
 constexpr long kOverflow = 6;
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::size_t FindIgnoringCase(std::string_view text, std::string_view what) {
-  if (what.size() > text.size()) return std::string_view::npos;
-  for (std::size_t i = 0; i + what.size() <= text.size(); ++i) {
-    std::size_t k = 0;
-    while (k < what.size() && AsciiLower(text[i + k]) == what[k]) ++k;
-    if (k == what.size()) return i;
-  }
-  return std::string_view::npos;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 std::vector<std::string_view> SplitAtCommas(std::string_view s) {
   std::vector<std::string_view> parts;
   for (;;) {
     std::size_t comma = s.find(',');
-    parts.push_back(TrimBlanks(s.substr(0, comma)));
+    parts.push_back(TrimSpaces(s.substr(0, comma)));
     if (comma == std::string_view::npos) return parts;
     s.remove_prefix(comma + 1);
   }
@@ -84,7 +68,7 @@ std::string SubstitutePageNumber(std::string_view name, std::int32_t pageNumber)
   std::string result(name);
   try {
     for (int pass = 0; pass < kMaxSubstitutions; ++pass) {
-      std::size_t open = FindIgnoringCase(result, kMacro);
+      std::size_t open = FindIgnoringAsciiCase(result, kMacro);
       if (open == std::string::npos) break;
       std::size_t close = result.find('>', open + kMacro.size());
       if (close == std::string::npos) break;

@@ -1,25 +1,13 @@
 #include "gui/driver/show_document.h"
 
 #include "gui/user_interface/user_interface.h"
+#include "platform/text.h"
 #include "settings/localisation.h"
 
 namespace nimbra {
 namespace {
 
-bool EndsWithPdf(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  for (char& c : tail) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
-  return tail == ".pdf";
-}
-
-std::string ReplaceAll(std::string text, std::string_view what, std::string_view with) {
-  for (std::size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + with.size())) {
-    text.replace(at, what.size(), with);
-  }
-  return text;
-}
+bool EndsWithPdf(const std::string& path) { return EndsWithIgnoringAsciiCase(path, ".pdf"); }
 
 }  // namespace
 

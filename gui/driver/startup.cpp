@@ -1,6 +1,5 @@
 #include "gui/driver/startup.h"
 
-#include <cctype>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "gui/user_interface/user_interface.h"
 #include "platform/error.h"
 #include "platform/system_info.h"
+#include "platform/text.h"
 #include "settings/folders.h"
 #include "settings/localisation.h"
 #include "settings/log.h"
@@ -45,8 +45,8 @@ DictionaryPtr JobDocumentProperties(const std::string& captureFile,
 constexpr auto kBalloonWait = std::chrono::seconds(5);
 constexpr auto kBalloonStep = std::chrono::milliseconds(50);
 
-MessageIcon IconFromWord(std::string word) {
-  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+MessageIcon IconFromWord(std::string_view text) {
+  const std::string word = AsciiLowerCase(text);
   if (word == "error") return MessageIcon::kCritical;
   if (word == "exclamation") return MessageIcon::kExclamation;
   return MessageIcon::kInformation;

@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/files.h"
 #include "platform/replace_file.h"
+#include "platform/text.h"
 #include "platform/text_encoding.h"
 #include "settings/log.h"
 #include "settings/settings_store.h"
@@ -11,12 +12,6 @@ namespace nimbra {
 namespace {
 
 constexpr char kLineEnd[] = "\r\n";
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 
@@ -52,7 +47,7 @@ std::string StatusFileText(bool success, const Dictionary& jobSettings, std::int
 
 void WriteStatusFile(RunLog& log, bool success, const Dictionary& jobSettings,
                      std::int32_t pageCount, std::int32_t fileCount, std::string_view fileList) {
-  std::string path(TrimBlanks(jobSettings.Item("statusfile")));
+  std::string path(TrimSpaces(jobSettings.Item("statusfile")));
   if (path.empty()) return;
   try {
     log.Write("Create status file " + path);

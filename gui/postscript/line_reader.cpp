@@ -15,22 +15,18 @@ LineReader::LineReader(const std::string& path, std::size_t bufferSize)
     : path_(path), buffer_(std::max<std::size_t>(bufferSize, 1)) {
   // O_NONBLOCK: a FIFO given as the job's file must not hang the job; only a regular file is
   // read (a folder or a device is refused like a file that cannot be opened).
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) throw SystemError(errno, path);
+  fd_.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd_.IsOpen()) throw SystemError(errno, path);
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
-    ::close(fd_);
-    throw SystemError(error, path);
+  if (::fstat(fd_.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    throw SystemError(S_ISDIR(st.st_mode) ? EISDIR : EACCES, path);
   }
-  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  ::fcntl(fd_.Get(), F_SETFL, ::fcntl(fd_.Get(), F_GETFL) & ~O_NONBLOCK);
 }
-
-LineReader::~LineReader() { ::close(fd_); }
 
 bool LineReader::Fill() {
   for (;;) {
-    const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+    const ssize_t got = ::read(fd_.Get(), buffer_.data(), buffer_.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw SystemError(errno, path_);
     position_ = 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_descriptor.h"
+
 namespace nimbra {
 
 class LineReader {
@@ -12,9 +14,6 @@ class LineReader {
   // Opens the file; raises the file error (53 missing, 75 access). `bufferSize` is how much is
   // read at a time (a line may be longer).
   explicit LineReader(const std::string& path, std::size_t bufferSize = 64 * 1024);
-  ~LineReader();
-  LineReader(const LineReader&) = delete;
-  LineReader& operator=(const LineReader&) = delete;
 
   // The next line without its end, and the end itself ("\n", "\r\n", "\r", or "" for a last
   // line without one). False when the file is exhausted.
@@ -24,7 +23,7 @@ class LineReader {
   // Reads the next part of the file into the buffer; false at the end of the file.
   bool Fill();
 
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string path_;
   std::vector<char> buffer_;
   std::size_t position_ = 0;

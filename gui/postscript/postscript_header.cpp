@@ -6,22 +6,12 @@
 #include "gui/postscript/stamp.h"
 #include "platform/conversions.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "settings/settings_keys.h"
 
 namespace nimbra {
 
 namespace {
-
-std::string LowerTrimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  std::string out(text.substr(first, last - first + 1));
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // The information entries in their fixed order; Producer has no setting.
 struct InfoEntry {
@@ -49,12 +39,8 @@ bool PdfaSafe(std::string_view value) {
 
 std::string MakeDocViewMark(const Dictionary& jobSettings) {
   std::string entries;
-  std::string thumbs = jobSettings.Item("usethumbs");
-  for (char& c : thumbs) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (thumbs == "yes") entries += "  /PageMode /UseThumbs\r\n";
-  const std::string zoom = LowerTrimmed(jobSettings.Item("zoom"));
+  if (EqualsIgnoringAsciiCase(jobSettings.Item("usethumbs"), "yes")) entries += "  /PageMode /UseThumbs\r\n";
+  const std::string zoom = AsciiLowerCase(TrimSpaces(jobSettings.Item("zoom")));
   const double percent = LeadingNumber(zoom);
   if (percent > 0) {
     entries += "  /Page 1 /View [/XYZ null null " + NumberText(percent / 100) + "]\r\n";

@@ -1,22 +1,14 @@
 #include "gui/postscript/postscript_properties.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "gui/postscript/line_reader.h"
 #include "gui/postscript/postscript_string.h"
+#include "platform/text.h"
 
 namespace nimbra {
 
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
 
 struct PropertyComment {
   std::string_view prefix;  // lower case
@@ -38,7 +30,7 @@ DictionaryPtr ReadDocumentProperties(const std::string& postScriptFile) {
   std::string ending;
   for (int n = 0; n < kDocumentPropertyLines && reader.Next(line, ending); ++n) {
     for (const PropertyComment& comment : kPropertyComments) {
-      if (StartsWithNoCase(line, comment.prefix)) {
+      if (StartsWithIgnoringAsciiCase(line, comment.prefix)) {
         properties->Set(comment.key, DocumentInfoText(DecodeDscText(
                                          std::string_view(line).substr(comment.prefix.size()))));
         break;

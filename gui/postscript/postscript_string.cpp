@@ -2,28 +2,18 @@
 
 #include <cstdint>
 
+#include "platform/text.h"
 #include "platform/text_encoding.h"
 
 namespace nimbra {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
 
 void AppendUtf16Unit(std::string& out, std::uint16_t unit) {
-  out += kHexDigits[(unit >> 12) & 0xF];
-  out += kHexDigits[(unit >> 8) & 0xF];
-  out += kHexDigits[(unit >> 4) & 0xF];
-  out += kHexDigits[unit & 0xF];
+  AppendHexByte(out, static_cast<unsigned char>(unit >> 8));
+  AppendHexByte(out, static_cast<unsigned char>(unit));
 }
 
 }  // namespace
@@ -98,7 +88,7 @@ std::string DecodePostScriptString(std::string_view literal) {
 }
 
 std::string DecodeDscText(std::string_view value) {
-  const std::string trimmed = Trim(value);
+  const std::string trimmed(TrimSpacesAndTabs(value));
   if (trimmed.size() < 2 || trimmed.front() != '(' || trimmed.back() != ')') return trimmed;
   // One string only: the closing parenthesis at the end must balance the opening one.
   int depth = 0;
@@ -123,27 +113,10 @@ bool IsPlainAscii(std::string_view text) {
   return true;
 }
 
-std::u32string DecodeUtf8(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t code = 0;
-    const std::size_t length = Utf8CharacterAt(text, i, code);
-    if (length == 0) {
-      out += static_cast<char32_t>(static_cast<unsigned char>(text[i]));
-      ++i;
-      continue;
-    }
-    out += code;
-    i += length;
-  }
-  return out;
-}
-
 std::string PdfTextString(std::string_view text) {
   if (IsPlainAscii(text)) return PostScriptString(text);
   std::string out = "<FEFF";
-  for (const char32_t code : DecodeUtf8(text)) {
+  for (const char32_t code : DecodeUtf8(text, InvalidUtf8::kLatin1Byte)) {
     if (code >= 0x10000) {
       const char32_t v = code - 0x10000;
       AppendUtf16Unit(out, static_cast<std::uint16_t>(0xD800 + (v >> 10)));

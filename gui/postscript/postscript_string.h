@@ -43,8 +43,4 @@ inline constexpr std::size_t kMaxDocumentInfoUnits = 16382;
 // cut to kMaxDocumentInfoUnits UTF-16 code units, never inside a character.
 std::string DocumentInfoText(std::string_view text);
 
-// The code points of a UTF-8 text; a byte that does not start a valid sequence stands for the
-// Latin-1 character of the same code.
-std::u32string DecodeUtf8(std::string_view text);
-
 }  // namespace nimbra

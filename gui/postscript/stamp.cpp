@@ -10,6 +10,8 @@
 #include "gui/postscript/postscript_template.h"
 #include "platform/colors.h"
 #include "platform/conversions.h"
+#include "platform/text.h"
+#include "platform/text_encoding.h"
 #include "settings/folders.h"
 #include "settings/settings_keys.h"
 
@@ -99,21 +101,6 @@ constexpr double kDefaultOutlineWidth = 2;
 constexpr std::string_view kDefaultRotation = "c2c";
 constexpr std::string_view kDefaultPosition = "center";
 
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string SettingOr(const Dictionary& settings, std::string_view key, std::string_view fallback) {
   std::string value = settings.Item(key);
   return value.empty() ? std::string(fallback) : value;
@@ -143,7 +130,7 @@ bool IsPlainWholeNumber(std::string_view text) {
 
 std::string HorizontalPositionName(const Dictionary& settings) {
   const std::string position =
-      Lower(SettingOr(settings, "watermarkhorizontalposition", kDefaultPosition));
+      AsciiLowerCase(SettingOr(settings, "watermarkhorizontalposition", kDefaultPosition));
   if (position == "left") return "left_position";
   if (position == "right") return "right_position";
   return "center_horizontal_position";
@@ -151,7 +138,7 @@ std::string HorizontalPositionName(const Dictionary& settings) {
 
 std::string VerticalPositionName(const Dictionary& settings) {
   const std::string position =
-      Lower(SettingOr(settings, "watermarkverticalposition", kDefaultPosition));
+      AsciiLowerCase(SettingOr(settings, "watermarkverticalposition", kDefaultPosition));
   if (position == "top") return "top_position";
   if (position == "bottom") return "bottom_position";
   return "center_vertical_position";
@@ -228,7 +215,7 @@ TemplateValues StampValues(const Dictionary& s) {
 }  // namespace
 
 int WatermarkFontSize(const Dictionary& jobSettings) {
-  const std::string text = Trim(jobSettings.Item("watermarkfontsize"));
+  const std::string text(TrimSpaces(jobSettings.Item("watermarkfontsize")));
   long size = static_cast<long>(kDefaultFontSize);
   if (IsPlainWholeNumber(text)) size = std::stol(text);
   if (size < 0) size = 0;
@@ -241,9 +228,9 @@ bool WatermarkEnabled(const Dictionary& jobSettings) {
 }
 
 std::string WatermarkRotation(const Dictionary& jobSettings) {
-  std::string rotation = Trim(jobSettings.Item("watermarkrotation"));
+  std::string rotation(TrimSpaces(jobSettings.Item("watermarkrotation")));
   if (rotation.empty()) rotation = kDefaultRotation;
-  const std::string lower = Lower(rotation);
+  const std::string lower = AsciiLowerCase(rotation);
   if (lower == "c2c") return "corner2corner";
   if (lower == "-c2c") return "corner2corner -1 mul";
   // Rounded half to even (the default rounding mode), then the remainder with the sign of the
@@ -255,7 +242,7 @@ std::string WatermarkRotation(const Dictionary& jobSettings) {
 
 std::string StampTextBytes(std::string_view utf8Text) {
   std::string out;
-  for (const char32_t code : DecodeUtf8(utf8Text)) {
+  for (const char32_t code : DecodeUtf8(utf8Text, InvalidUtf8::kLatin1Byte)) {
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
       out += static_cast<char>(code);
     } else {

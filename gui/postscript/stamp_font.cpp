@@ -1,10 +1,10 @@
-#include <cctype>
 #include <string>
 #include <string_view>
 
 #include "gui/postscript/fontconfig_handles.h"
 #include "gui/postscript/stamp.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "settings/folders.h"
 
 namespace nimbra {
@@ -12,12 +12,6 @@ namespace nimbra {
 namespace {
 
 constexpr std::string_view kDefaultFontFile = "arial.ttf";
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // Font files of Windows by their usual names, so that a setting written for Windows finds the
 // family (and style) that fontconfig maps to a metric-compatible font.
@@ -52,17 +46,17 @@ std::string FindFontFile(std::string_view fileName) {
   FcObjectSetPtr objects(FcObjectSetBuild(FC_FILE, nullptr));
   FcFontSetPtr fonts(FcFontList(nullptr, pattern.get(), objects.get()));
   if (!fonts) return {};
-  const std::string wanted = Lower(fileName);
+  const std::string wanted = AsciiLowerCase(fileName);
   for (int i = 0; i < fonts->nfont; ++i) {
     const std::string file = FileOf(fonts->fonts[i]);
-    if (Lower(FileNameOf(file)) == wanted) return file;
+    if (AsciiLowerCase(FileNameOf(file)) == wanted) return file;
   }
   return {};
 }
 
 // fontconfig's best match for the family the file name suggests.
 std::string MatchFamily(std::string_view fileName) {
-  std::string stem = Lower(fileName);
+  std::string stem = AsciiLowerCase(fileName);
   if (const auto dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
   std::string family = stem;
   std::string style;

@@ -1,8 +1,6 @@
 #include "gui/render/cache_file.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
+#include "platform/atomic_replace.h"
 #include "platform/files.h"
 
 namespace nimbra {
@@ -17,12 +15,16 @@ std::optional<std::string> ReadCacheFile(const std::string& path) {
 }
 
 void WriteCacheFile(const std::string& path, const std::string& text) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return;
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ::close(fd);
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
+  // A cache that cannot be written is only slower next time; but a part of one must never
+  // stand under the name, so the file is whole on disk before it replaces the old one.
+  AtomicReplaceRules rules;
+  rules.mode = 0600;
+  rules.modeIgnoresUmask = true;
+  rules.sync = FileSync::kFile;
+  try {
+    ReplaceAtomically(path, text, rules);
+  } catch (const Error&) {
+  }
 }
 
 }  // namespace nimbra

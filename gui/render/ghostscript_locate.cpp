@@ -15,6 +15,7 @@
 #include "gui/render/ghostscript.h"
 #include "gui/render/ghostscript_version_cache.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "settings/folders.h"
 
 extern char** environ;
@@ -130,9 +131,8 @@ int WholeNumber(std::string_view text) {
 GhostscriptVersion ParseGhostscriptVersion(const std::string& text) {
   std::string_view line(text);
   line = line.substr(0, line.find_first_of("\r\n"));
-  const auto first = line.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+  line = TrimSpacesAndTabs(line);
+  if (line.empty()) return {};
   const std::size_t dot = line.find('.');
   if (dot == std::string_view::npos) return {};
   const std::string_view rest = line.substr(dot + 1);

@@ -5,9 +5,9 @@
 
 #include "gui/render/parameter_lines.h"
 #include "gui/render/pdf_parameters.h"
-#include "gui/render/render_text.h"
 #include "platform/conversions.h"
 #include "platform/dictionary.h"
+#include "platform/text.h"
 
 namespace nimbra {
 namespace {
@@ -35,18 +35,18 @@ std::string ResolutionText(std::int32_t res, std::int32_t resX, std::int32_t res
 
 // Anti-aliasing bits: 4 when the setting is empty, else its value (0 for a non-number).
 std::int32_t AlphaBits(const Dictionary& jobSettings, std::string_view key) {
-  const std::string text = render::TrimBlanks(jobSettings.Item(key));
+  const std::string text(TrimSpaces(jobSettings.Item(key)));
   return text.empty() ? 4 : SafeLong(text);
 }
 
 }  // namespace
 
 bool ImageOutputEnabled(const Dictionary& jobSettings) {
-  return !render::TrimBlanks(jobSettings.Item("device")).empty();
+  return !TrimSpaces(jobSettings.Item("device")).empty();
 }
 
 std::string ImageExtension(std::string_view device) {
-  const std::string lower = render::LowerAscii(device);
+  const std::string lower = AsciiLowerCase(device);
   for (const DeviceExtension& entry : kDeviceExtensions) {
     if (entry.device == lower) return std::string(entry.extension);
   }
@@ -57,14 +57,14 @@ std::string WriteImageParameters(const std::string& parameterFile, std::string& 
                                  const Dictionary& jobSettings, const std::string& captureFile,
                                  const std::string& inputFile) {
   // Trimmed as ImageOutputEnabled trims it: " png16m" is the png16m device, not an unknown one.
-  const std::string device = render::LowerAscii(render::TrimBlanks(jobSettings.Item("device")));
+  const std::string device = AsciiLowerCase(TrimSpaces(jobSettings.Item("device")));
   const std::string resolution =
       ResolutionText(SafeLong(jobSettings.Item("res")), SafeLong(jobSettings.Item("resx")),
                      SafeLong(jobSettings.Item("resy")));
   const std::int32_t textAlphaBits = AlphaBits(jobSettings, "textalphabits");
   const std::int32_t graphicsAlphaBits = AlphaBits(jobSettings, "graphicsalphabits");
   const std::string extension = ImageExtension(device);
-  const std::string background = render::TrimBlanks(jobSettings.Item("backgroundcolor"));
+  const std::string background(TrimSpaces(jobSettings.Item("backgroundcolor")));
   const bool backgroundLine = extension == "png" && !background.empty();
   outputBase += "." + extension;
 

@@ -4,6 +4,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +15,10 @@
 
 #include "gui/postscript/postscript_string.h"
 #include "gui/render/xmp_metadata.h"
+#include "platform/atomic_replace.h"
 #include "platform/dictionary.h"
 #include "platform/error.h"
+#include "platform/file_descriptor.h"
 
 namespace nimbra {
 namespace {
@@ -56,33 +59,34 @@ std::string MetadataText(QPDFObjectHandle metadata) {
 // leaves the original untouched. Streams are copied as they are (no recompression), and the
 // encryption of the original is kept.
 void WriteOver(QPDF& pdf, const std::string& pdfPath) {
-  std::string temporary = pdfPath + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) throw SystemError(errno, "Cannot create a file beside " + pdfPath, kOperation);
-  struct stat original {};
-  if (::stat(pdfPath.c_str(), &original) == 0) ::fchmod(fd, original.st_mode & 07777);
-  FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw SystemError(error, "Cannot write " + temporary, kOperation);
-  }
-  try {
-    QPDFWriter writer(pdf, temporary.c_str(), file, true);
+  AtomicReplaceRules rules;
+  rules.mode = 0600;
+  rules.modeIgnoresUmask = true;
+  rules.existingMode = ExistingMode::kKeep;
+  // A working file of the job: the delivery copies it and makes that copy durable.
+  rules.sync = FileSync::kNone;
+  rules.error = [&](AtomicStep step, int errnoValue) {
+    const char* what = step == AtomicStep::kCreate   ? "Cannot create a file beside "
+                       : step == AtomicStep::kRename ? "Cannot replace "
+                                                     : "Cannot write ";
+    return SystemError(errnoValue, what + pdfPath, kOperation);
+  };
+  const std::size_t slash = pdfPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : pdfPath.substr(0, slash + 1);
+  const UniqueFd folderFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folderFd.IsOpen()) throw rules.error(AtomicStep::kCreate, errno);
+  ReplaceAtomically(folderFd.Get(), pdfPath.substr(slash + 1), [&](int fd) {
+    // The writer closes its own stream; the descriptor that is synced and renamed stays open.
+    UniqueFd copy(::dup(fd));
+    FILE* file = copy.IsOpen() ? ::fdopen(copy.Get(), "wb") : nullptr;
+    if (file == nullptr) throw rules.error(AtomicStep::kWrite, errno);
+    copy.Release();
+    QPDFWriter writer(pdf, pdfPath.c_str(), file, true);
     writer.setDecodeLevel(qpdf_dl_none);
     // Also keeps the new metadata stream unfiltered, as PDF/A-1 wants it.
     writer.setCompressStreams(false);
     writer.write();
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  if (::rename(temporary.c_str(), pdfPath.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throw SystemError(error, "Cannot replace " + pdfPath, kOperation);
-  }
+  }, rules);
 }
 
 }  // namespace

@@ -1,6 +1,14 @@
 #include "gui/render/pdf_input.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -12,7 +20,9 @@
 #include <set>
 #include <vector>
 
+#include "gui/render/pdf_update.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace nimbra {
 namespace {
@@ -49,10 +59,7 @@ long HexValue(std::string_view token) {
   if (token.size() < 3 || token.size() > 10) return -1;
   long value = 0;
   for (char c : token.substr(1, token.size() - 2)) {
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
+    const int digit = HexDigitValue(c);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }
@@ -108,6 +115,57 @@ bool MendBlock(std::string_view body, std::string& mended) {
   return true;
 }
 
+// The PDF, mapped read-only for qpdf: qpdf reads a file in many small pieces, each a seek and a
+// read through the C library (thousands of system calls for a small document); from memory it
+// makes none. Empty when the file cannot be mapped: qpdf then opens it itself (and names what
+// is wrong).
+class MappedPdf {
+ public:
+  explicit MappedPdf(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      void* data = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE,
+                          fd, 0);
+      if (data != MAP_FAILED) {
+        data_ = static_cast<unsigned char*>(data);
+        size_ = static_cast<std::size_t>(info.st_size);
+      }
+    }
+    ::close(fd);
+  }
+  ~MappedPdf() {
+    if (data_ != nullptr) ::munmap(data_, size_);
+  }
+  MappedPdf(const MappedPdf&) = delete;
+  MappedPdf& operator=(const MappedPdf&) = delete;
+
+  // Reads `pdf` from the mapping, or from the file when there is none.
+  void ReadInto(QPDF& pdf, const std::string& path) {
+    if (data_ == nullptr) {
+      pdf.processFile(path.c_str());
+      return;
+    }
+    buffer_ = std::make_unique<Buffer>(data_, size_);  // the mapping's bytes, not a copy
+    pdf.processInputSource(std::make_shared<BufferInputSource>(path, buffer_.get()));
+  }
+
+ private:
+  unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::unique_ptr<Buffer> buffer_;
+};
+
+std::string Compressed(const std::string& text) {
+  std::string out;
+  Pl_String sink("mended map", nullptr, out);
+  Pl_Flate flate("mended map", &sink, Pl_Flate::a_deflate);
+  flate.writeString(text);
+  flate.finish();
+  return out;
+}
+
 }  // namespace
 
 std::string MendTextMapping(std::string_view cmap) {
@@ -139,20 +197,23 @@ std::string MendTextMapping(std::string_view cmap) {
 
 PdfInput ReadPdfInput(const std::string& pdfFile, const std::string& mendedFile, bool forPdfa) {
   try {
+    MappedPdf mapped(pdfFile);  // outlives `pdf`, which reads from it
     QPDF pdf;
     pdf.setSuppressWarnings(true);
-    pdf.processFile(pdfFile.c_str());
+    mapped.ReadInto(pdf, pdfFile);
     PdfInput input{0, pdfFile};
     QPDFObjectHandle count = pdf.getRoot().getKey("/Pages").getKey("/Count");
     input.pages = count.isInteger() && count.getIntValue() >= 0
                       ? count.getIntValue()
                       : static_cast<std::int64_t>(pdf.getAllPages().size());
 
-    bool mended = false;
-    QPDFObjectHandle names = pdf.getRoot().getKey("/Names");
+    // The indirect objects that change: written as an update after the file's own bytes.
+    std::vector<QPDFObjectHandle> changed;
+    QPDFObjectHandle root = pdf.getRoot();
+    QPDFObjectHandle names = root.getKey("/Names");
     if (forPdfa && names.isDictionary() && names.hasKey("/EmbeddedFiles")) {
       names.removeKey("/EmbeddedFiles");
-      mended = true;
+      changed.push_back(names.isIndirect() ? names : root);
     }
     std::set<QPDFObjGen> seen;
     for (QPDFObjectHandle& object : pdf.getAllObjects()) {
@@ -163,16 +224,19 @@ PdfInput ReadPdfInput(const std::string& pdfFile, const std::string& mendedFile,
       const std::string text = MendTextMapping(std::string_view(
           reinterpret_cast<const char*>(data->getBuffer()), data->getSize()));
       if (text.empty()) continue;
-      map.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-      mended = true;
+      map.replaceStreamData(Compressed(text), QPDFObjectHandle::newName("/FlateDecode"),
+                            QPDFObjectHandle::newNull());
+      changed.push_back(map);
     }
-    if (!mended) return input;
+    if (changed.empty()) return input;
+    input.file = mendedFile;
+    if (WritePdfWithUpdate(pdf, pdfFile, mendedFile, changed)) return input;
+    // A file an update cannot be appended to is written whole; every other stream is copied as
+    // it is (a photo is not decoded and compressed again).
     QPDFWriter writer(pdf, mendedFile.c_str());
-    // Every other stream is copied as it is (a photo is not decoded and compressed again).
     writer.setDecodeLevel(qpdf_dl_none);
     writer.setStreamDataMode(qpdf_s_preserve);
     writer.write();
-    input.file = mendedFile;
     return input;
   } catch (const QPDFExc& e) {
     const bool password = e.getErrorCode() == qpdf_e_password;

@@ -20,7 +20,7 @@ struct PdfInput {
 };
 
 // Reads `pdfFile`; when a text mapping needs mending, writes the mended copy to `mendedFile`
-// (streams copied as they are, only the maps rewritten) and names it. `forPdfa`: the job makes
+// (the file's bytes as they are, the mended maps appended as an update) and names it. `forPdfa`: the job makes
 // PDF/A, which allows no attached files; Ghostscript 10.0 meets one by silently giving up PDF/A
 // for the whole document, so the copy leaves the document's attached files out instead. A file that cannot be read
 // as a PDF (damaged beyond repair, or opened only with a password) raises error 1016 naming the

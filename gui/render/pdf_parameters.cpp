@@ -1,10 +1,10 @@
 #include "gui/render/pdf_parameters.h"
 
 #include "gui/render/parameter_lines.h"
-#include "gui/render/render_text.h"
 #include "platform/dictionary.h"
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "settings/folders.h"
 #include "settings/settings_keys.h"
 
@@ -82,9 +82,9 @@ void WritePdfParameters(const std::string& parameterFile, const std::string& out
   lines.Add("-dNOPAUSE");
   lines.Add("-dBATCH");
   lines.AddQuoted("-sstdout#", captureFile);
-  const std::string target = render::LowerAscii(jobSettings.Item("target"));
+  const std::string target = AsciiLowerCase(jobSettings.Item("target"));
   if (!target.empty()) lines.AddValue("-dPDFSETTINGS#/", target);
-  const bool appendPassFollows = !render::TrimBlanks(jobSettings.Item("mergefile")).empty();
+  const bool appendPassFollows = !TrimSpaces(jobSettings.Item("mergefile")).empty();
   if (EncryptionEnabled(jobSettings) && (!appendPassFollows || isAppendPass)) {
     lines.AddEncodedLines(EncryptionParameters(jobSettings));
   }

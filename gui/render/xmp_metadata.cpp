@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/text.h"
 #include "platform/text_encoding.h"
 
 namespace nimbra {
@@ -144,10 +145,7 @@ std::string XmlUnescape(std::string_view text) {
       std::uint32_t code = 0;
       bool valid = entity.size() > (hex ? 2u : 1u);
       for (char c : entity.substr(hex ? 2 : 1)) {
-        int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        int digit = hex ? HexDigitValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
         if (digit < 0 || code > 0x10FFFF) {
           valid = false;
           break;

@@ -21,7 +21,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +32,7 @@
 #include "gui/driver/headless_user_interface.h"
 #include "gui/driver/startup.h"
 #include "gui/ui/desktop_module.h"
+#include "platform/text.h"
 #include "script/vbscript_engine.h"
 #include "settings/folders.h"
 #include "settings/log.h"
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
         if (WIFEXITED(status) && WEXITSTATUS(status) == kNoDisplayExit) {
           if (!reason.empty()) {
             std::fprintf(stderr, "gui: %s; running without a display\n", reason.c_str());
-            reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+            reason[0] = nimbra::AsciiUpper(reason[0]);
             notes.push_back(reason + ". The job runs without windows.");
           }
           break;

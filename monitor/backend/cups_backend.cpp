@@ -19,7 +19,7 @@
 #include "monitor/remote_jobs.h"
 #include "monitor/spooler.h"
 #include "monitor/user_account.h"
-#include "monitor/work_area.h"
+#include "platform/text.h"
 #include "settings/machine_limits.h"
 
 namespace nimbra {
@@ -62,13 +62,6 @@ void Message(const char* level, const std::string& text) {
   std::fflush(stderr);
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string DeviceLineText(const char* text) {
   // Device lines quote their texts; a quote inside would end the field.
   std::string out;
@@ -88,90 +81,117 @@ int ListDevices(MonitorEx* monitor) {
     std::memcpy(&info, buffer.data() + i * sizeof(PortInfo2), sizeof info);
     std::printf("direct %s:/%s \"%s\" \"%s %s\"\n", kDeviceScheme, info.pPortName,
                 DeviceLineText(info.pMonitorName).c_str(),
-                DeviceLineText(info.pDescription).c_str(),
-                DeviceLineText(info.pPortName).c_str());
+                DeviceLineText(info.pDescription).c_str(), DeviceLineText(info.pPortName).c_str());
   }
   std::fflush(stdout);
   return CUPS_BACKEND_OK;
 }
 
-int RunJob(MonitorEx* monitor, int argc, char* argv[]) {
-  const MonitorTable& table = monitor->Monitor;
+// The port of one job, open for the scope: while it is open the spooler the monitor asks is this
+// backend's, and every way out of the job closes the port and forgets the spooler.
+class JobPort {
+ public:
+  JobPort(const MonitorTable& table, Spooler& spooler) : table_(table) { SetSpooler(&spooler); }
+  ~JobPort() {
+    if (port_) table_.pfnClosePort(port_);
+    SetSpooler(nullptr);
+  }
+  JobPort(const JobPort&) = delete;
+  JobPort& operator=(const JobPort&) = delete;
+
+  bool Open(const std::string& name) {
+    return !name.empty() && table_.pfnOpenPort(name.c_str(), &port_);
+  }
+  PortHandle Handle() const { return port_; }
+
+ private:
+  const MonitorTable& table_;
+  PortHandle port_ = nullptr;
+};
+
+// What CUPS hands the backend for one job: its arguments and environment.
+struct JobRequest {
+  std::string uri;
+  std::string portName;
+  uint32_t jobId = 0;
+  std::string userName;
+  std::string title;
+  std::string printer;
+};
+
+JobRequest ReadJobRequest(char* argv[]) {
+  JobRequest job;
   const char* uriText = std::getenv("DEVICE_URI");
-  const std::string uri = uriText ? uriText : (std::strchr(argv[0], ':') ? argv[0] : "");
-  const std::string portName = PortNameFromDeviceUri(uri);
-  const uint32_t jobId = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
-  const std::string userName = argv[2];
-  const std::string title = argv[3];
+  job.uri = uriText ? uriText : (std::strchr(argv[0], ':') ? argv[0] : "");
+  job.portName = PortNameFromDeviceUri(job.uri);
+  job.jobId = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
+  job.userName = argv[2];
+  job.title = argv[3];
   const char* printerText = std::getenv("PRINTER");
-  const std::string printer = printerText ? printerText : "";
+  job.printer = printerText ? printerText : "";
+  return job;
+}
 
-  int input = 0;
-  if (argc == 7) {
-    input = ::open(argv[6], O_RDONLY | O_CLOEXEC);
-    if (input < 0) {
-      Message("ERROR", std::string("Unable to open the print file: ") + std::strerror(errno));
-      return CUPS_BACKEND_FAILED;
-    }
+// The print data: the file argument, else standard input; -1 (said why) when it cannot be read.
+int OpenPrintData(int argc, char* argv[]) {
+  if (argc != 7) return 0;
+  const int input = ::open(argv[6], O_RDONLY | O_CLOEXEC);
+  if (input < 0) {
+    Message("ERROR", std::string("Unable to open the print file: ") + std::strerror(errno));
   }
+  return input;
+}
 
-  BackendSpooler spooler(jobId, userName);
-  SetSpooler(&spooler);
-  PortHandle port = nullptr;
-  if (portName.empty() || !table.pfnOpenPort(portName.c_str(), &port)) {
-    Message("ERROR", "The port of \"" + uri + "\" is not a port of the Nimbra Creator monitor.");
-    SetSpooler(nullptr);
-    return CUPS_BACKEND_FAILED;
+// Only under a scheduler (which names itself in CUPS_SERVER): a backend run by hand must not
+// reach the machine's CUPS.
+void ExpireHeldJobsOfQueue(const std::string& printer, const MachineLimits& limits) {
+  if (::geteuid() != 0 || !std::getenv("CUPS_SERVER") || printer.empty()) return;
+  if (int n = ExpireHeldRemoteJobs(printer, limits.heldRemoteJobHours, limits.maxHeldRemoteJobs);
+      n > 0) {
+    Message("INFO", std::to_string(n) + " expired held job(s) of remote users cancelled.");
   }
+}
 
-  // The job is captured for its user; run as root, the monitor acts for that user (the
-  // spooler's impersonation), or for the service account that delivers jobs of users without
-  // an account here; not run as root, it works as the backend's own user.
-  std::optional<ClientScope> client;
-  std::string workAreaOwner = userName;
-  const MachineLimits limits = ReadMachineLimits();
-  // Only under a scheduler (which names itself in CUPS_SERVER): a backend run by hand must not
-  // reach the machine's CUPS.
-  if (::geteuid() == 0 && std::getenv("CUPS_SERVER") && !printer.empty()) {
-    if (int n = ExpireHeldRemoteJobs(printer, limits.heldRemoteJobHours, limits.maxHeldRemoteJobs);
-        n > 0) {
-      Message("INFO", std::to_string(n) + " expired held job(s) of remote users cancelled.");
-    }
+// The job is captured for its user; run as root, the monitor acts for that user (the spooler's
+// impersonation), or for the service account that delivers jobs of users without an account
+// here; not run as root, it works as the backend's own user. False (said why) when the job is
+// held instead; `workAreaOwner` names the account whose work area takes the job.
+bool ActForJobUser(const JobRequest& job, const MachineLimits& limits,
+                   std::optional<ClientScope>& client, std::string& workAreaOwner) {
+  workAreaOwner = job.userName;
+  if (::geteuid() != 0) return true;
+  // cupsd sets AUTH_UID only for a user it authenticated (peer credentials of its local
+  // socket, Kerberos); a name without it is only a claim.
+  JobAccount chosen = ChooseJobAccount(job.userName, AuthenticatedUid(std::getenv("AUTH_UID")),
+                                       ReadRemoteJobPolicy());
+  if (!chosen.account) {
+    Message("ERROR", chosen.holdReason + " " + HeldRemoteJobMark(limits.heldRemoteJobHours));
+    return false;
   }
-  if (::geteuid() == 0) {
-    // cupsd sets AUTH_UID only for a user it authenticated (peer credentials of its local
-    // socket, Kerberos); a name without it is only a claim.
-    JobAccount chosen = ChooseJobAccount(userName, AuthenticatedUid(std::getenv("AUTH_UID")),
-                                         ReadRemoteJobPolicy());
-    if (!chosen.account) {
-      Message("ERROR", chosen.holdReason + " " + HeldRemoteJobMark(limits.heldRemoteJobHours));
-      table.pfnClosePort(port);
-      SetSpooler(nullptr);
-      return CUPS_BACKEND_HOLD;
-    }
-    if (chosen.remote) {
-      Message("INFO", "The job of \"" + userName + "\" goes to " + chosen.remote->folder + " as " +
-                          chosen.account->name);
-    }
-    workAreaOwner = chosen.account->name;
-    client.emplace(*chosen.account, chosen.remote);
+  if (chosen.remote) {
+    Message("INFO", "The job of \"" + job.userName + "\" goes to " + chosen.remote->folder +
+                        " as " + chosen.account->name);
   }
+  workAreaOwner = chosen.account->name;
+  client.emplace(*chosen.account, chosen.remote);
+  return true;
+}
 
-  DocInfo1 docInfo{title.c_str(), nullptr, "RAW"};
-  if (!table.pfnStartDocPort(port, printer.c_str(), jobId, 1,
-                             reinterpret_cast<const uint8_t*>(&docInfo))) {
-    table.pfnClosePort(port);
-    SetSpooler(nullptr);
-    if (spooler.Held()) {
-      Message("ERROR", "Unable to create the spool file in the work area of " + workAreaOwner +
-                           "; the job is held.");
-      return CUPS_BACKEND_HOLD;
-    }
-    Message("ERROR", "The port is busy.");
-    return CUPS_BACKEND_FAILED;
+// The exit code of a job whose spool file could not be started.
+int StartFailure(const BackendSpooler& spooler, const std::string& workAreaOwner) {
+  if (spooler.Held()) {
+    Message("ERROR", "Unable to create the spool file in the work area of " + workAreaOwner +
+                         "; the job is held.");
+    return CUPS_BACKEND_HOLD;
   }
-  Message("INFO", "Capturing the document");
+  Message("ERROR", "The port is busy.");
+  return CUPS_BACKEND_FAILED;
+}
 
+enum class Copied { kAll, kCancelled, kReadFailed };
+
+// Hands the print data to the port in blocks until its end or until CUPS cancels the job.
+Copied CopyPrintData(const MonitorTable& table, PortHandle port, int input) {
   std::vector<uint8_t> block(65536);
   bool readFailed = false;
   while (!cancelled) {
@@ -183,32 +203,17 @@ int RunJob(MonitorEx* monitor, int argc, char* argv[]) {
     table.pfnWritePort(port, block.data(), static_cast<uint32_t>(got), &written);
   }
   if (input > 0) ::close(input);
+  if (readFailed) return Copied::kReadFailed;
+  return cancelled ? Copied::kCancelled : Copied::kAll;
+}
 
-  if (cancelled || readFailed) {
-    // The job was cancelled (or its data cannot be read): no hand-off of a partial document;
-    // the spool file goes, as a failed hand-off would remove it.
-    auto* entry = static_cast<PortEntry*>(port);
-    if (entry->spoolHandle >= 0) ::close(entry->spoolHandle);
-    entry->spoolHandle = -1;
-    if (!entry->spoolFile.empty()) RemoveSpoolFile(entry->spoolFile);
-    entry->spoolFile.clear();
-    entry->flags &= ~kPortCapturing;
-    table.pfnClosePort(port);
-    SetSpooler(nullptr);
-    if (readFailed) {
-      Message("ERROR", "Unable to read the print data.");
-      return CUPS_BACKEND_FAILED;
-    }
-    return CUPS_BACKEND_OK;
-  }
-
-  table.pfnEndDocPort(port);
-  const std::string failure = static_cast<PortEntry*>(port)->conversionFailure;
-  table.pfnClosePort(port);
-  SetSpooler(nullptr);
-  if (!failure.empty()) {
+// The exit code of a job handed on (EndDocPort done): held when its PDF was not delivered or
+// its data not all written.
+int HandedOnOutcome(const JobRequest& job, const BackendSpooler& spooler,
+                    const std::string& conversionFailure, const MachineLimits& limits) {
+  if (!conversionFailure.empty()) {
     // The remote user's PDF was not delivered: the job stays in the queue with the cause.
-    Message("ERROR", "The PDF of \"" + userName + "\" was not delivered: " + failure +
+    Message("ERROR", "The PDF of \"" + job.userName + "\" was not delivered: " + conversionFailure +
                          " The job is held. " + HeldRemoteJobMark(limits.heldRemoteJobHours));
     return CUPS_BACKEND_HOLD;
   }
@@ -220,6 +225,48 @@ int RunJob(MonitorEx* monitor, int argc, char* argv[]) {
   return CUPS_BACKEND_OK;
 }
 
+int RunJob(MonitorEx* monitor, int argc, char* argv[]) {
+  const MonitorTable& table = monitor->Monitor;
+  const JobRequest job = ReadJobRequest(argv);
+  const int input = OpenPrintData(argc, argv);
+  if (input < 0) return CUPS_BACKEND_FAILED;
+
+  BackendSpooler spooler(job.jobId, job.userName);
+  JobPort port(table, spooler);
+  if (!port.Open(job.portName)) {
+    Message("ERROR",
+            "The port of \"" + job.uri + "\" is not a port of the Nimbra Creator monitor.");
+    return CUPS_BACKEND_FAILED;
+  }
+  const MachineLimits limits = ReadMachineLimits();
+  ExpireHeldJobsOfQueue(job.printer, limits);
+  std::optional<ClientScope> client;
+  std::string workAreaOwner;
+  if (!ActForJobUser(job, limits, client, workAreaOwner)) return CUPS_BACKEND_HOLD;
+
+  DocInfo1 docInfo{job.title.c_str(), nullptr, "RAW"};
+  if (!table.pfnStartDocPort(port.Handle(), job.printer.c_str(), job.jobId, 1,
+                             reinterpret_cast<const uint8_t*>(&docInfo))) {
+    return StartFailure(spooler, workAreaOwner);
+  }
+  Message("INFO", "Capturing the document");
+
+  switch (CopyPrintData(table, port.Handle(), input)) {
+    case Copied::kAll:
+      break;
+    case Copied::kCancelled:
+      // No hand-off of a partial document.
+      CancelDocPort(port.Handle());
+      return CUPS_BACKEND_OK;
+    case Copied::kReadFailed:
+      CancelDocPort(port.Handle());
+      Message("ERROR", "Unable to read the print data.");
+      return CUPS_BACKEND_FAILED;
+  }
+  table.pfnEndDocPort(port.Handle());
+  return HandedOnOutcome(job, spooler, ConversionFailure(port.Handle()), limits);
+}
+
 }  // namespace
 
 std::string PortNameFromDeviceUri(std::string_view uri) {
@@ -229,9 +276,9 @@ std::string PortNameFromDeviceUri(std::string_view uri) {
   while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
   std::string name;
   for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() + 0 && HexValue(rest[i + 1]) >= 0 &&
-        HexValue(rest[i + 2]) >= 0) {
-      name += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+    if (rest[i] == '%' && i + 2 < rest.size() + 0 && HexDigitValue(rest[i + 1]) >= 0 &&
+        HexDigitValue(rest[i + 2]) >= 0) {
+      name += static_cast<char>(HexDigitValue(rest[i + 1]) * 16 + HexDigitValue(rest[i + 2]));
       i += 2;
     } else {
       name += rest[i];

@@ -100,12 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(RunProgramTest, RunsInItsWorkingFolderOrTheCurrentOne) {
+  // The redirection makes the file before pwd writes to it: the answer is renamed into place
+  // once whole, so that WaitForFile never reads an empty file.
+  auto pwdInto = [](const std::string& path) {
+    return "pwd > " + path + ".tmp && mv " + path + ".tmp " + path;
+  };
   ::mkdir((dir / "work").c_str(), 0755);
-  RunProgram("pwd > " + out, dir / "work", "", 0, 0);
+  RunProgram(pwdInto(out), dir / "work", "", 0, 0);
   EXPECT_EQ(WaitForFile(out), dir / "work" + "\n");
 
   const std::string second = dir / "second.txt";
-  RunProgram("pwd > " + second, "", "", 0, 0);
+  RunProgram(pwdInto(second), "", "", 0, 0);
   EXPECT_EQ(WaitForFile(second), CurrentFolder() + "\n");
 }
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "monitor/user_account.h"
-#include "tests/monitor/cups_support.h"
-#include "tests/monitor/monitor_support.h"
+#include "platform/process.h"
+#include "tests/monitor/cups_fixture_support.h"
 #include "tests/support/pdf/page_image.h"
 #include "tests/support/pdf/pdf_structure.h"
 #include "tests/support/pdf/structured_pdf.h"
@@ -31,20 +31,12 @@ namespace {
 using namespace test;
 using test::Page;
 
-const std::string kBackend = std::string(NIMBRA_BINARY_DIR) + "/monitor/backend/tvpdf29";
-const std::string kGui = std::string(NIMBRA_BINARY_DIR) + "/gui/ui/gui";
 const std::string kMakePdfs = std::string(NIMBRA_BINARY_DIR) + "/tests/tools/make_application_pdfs";
 constexpr int kJobSeconds = 240;
 
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 // The font types pdffonts lists, one entry per font ("CID TrueType", "Type 3", ...).
 std::vector<std::string> FontTypes(const std::string& pdf) {
-  const std::string table = ShellOutput("pdffonts " + Quote(pdf) + " 2>/dev/null");
+  const std::string table = ShellOutput("pdffonts " + ShellQuote(pdf) + " 2>/dev/null");
   std::vector<std::string> types;
   const std::regex type("(CID TrueType|CID Type 0C?|TrueType|Type 1C?|Type 3)( \\(OT\\))? ");
   std::istringstream lines(table);
@@ -63,7 +55,7 @@ int Count(const std::vector<std::string>& list, const std::string& item) {
 // The text lines of a PDF (pdftotext), blanks collapsed, empty lines dropped, sorted: the
 // order in which pdftotext meets separate blocks of a page is not part of the text.
 std::vector<std::string> TextLines(const std::string& pdf) {
-  std::istringstream lines(ShellOutput("pdftotext " + Quote(pdf) + " - 2>/dev/null"));
+  std::istringstream lines(ShellOutput("pdftotext " + ShellQuote(pdf) + " - 2>/dev/null"));
   std::vector<std::string> result;
   std::string line;
   while (std::getline(lines, line)) {
@@ -81,22 +73,19 @@ mode_t ModeOf(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-class ApplicationPrintTest : public ::testing::Test {
+class ApplicationPrintTest : public PrivateCupsTest {
  protected:
+  // The test is built together with gui.
+  ApplicationPrintTest() : PrivateCupsTest(MissingGui::kFails) {}
+
   void SetUp() override {
-    if (!IsRoot()) GTEST_SKIP() << "the backend runs as root under cupsd; the test needs root";
-    if (!Exists("/usr/sbin/cupsd")) GTEST_SKIP() << "cupsd is not installed";
-    ASSERT_TRUE(Exists(kGui)) << kGui;
+    PrivateCupsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(Exists(kMakePdfs)) << kMakePdfs;
-    ASSERT_TRUE(InstallGui(scratch_ / "app"));
-    registry_.SetPorts({"TVPDF29"});
-    registry_.SetAppFolder(scratch_ / "app");
-    ::chmod((scratch_ / "registry.reg").c_str(), 0644);
     ::mkdir(Documents().c_str(), 0755);
-    ASSERT_EQ(Shell(Quote(kMakePdfs) + " " + Quote(Documents()) + " 2>&1"), 0);
-    Shell("chmod 0644 " + Quote(Documents()) + "/*");
-    cups_.emplace(scratch_, kBackend, scratch_ / "registry.reg");
-    ASSERT_TRUE(cups_->Ok()) << cups_->ErrorLog();
+    ASSERT_EQ(Shell(ShellQuote(kMakePdfs) + " " + ShellQuote(Documents()) + " 2>&1"), 0);
+    Shell("chmod 0644 " + ShellQuote(Documents()) + "/*");
+    ASSERT_NO_FATAL_FAILURE(StartCups());
     user_ = std::make_unique<TestUser>("app-print");
     ASSERT_TRUE(user_->Ok());
     WriteUserSettings(user_->Account().home, user_->Account().uid, user_->Account().gid);
@@ -141,9 +130,6 @@ class ApplicationPrintTest : public ::testing::Test {
     return done;
   }
 
-  ScratchFolder scratch_;
-  TestRegistry registry_{scratch_};
-  std::optional<PrivateCups> cups_;
   std::unique_ptr<TestUser> user_;
 };
 
@@ -174,9 +160,9 @@ TEST_F(ApplicationPrintTest, ApplicationPdfsKeepTheirFontsPageSizesAndText) {
     ASSERT_FALSE(pdf.empty());
     EXPECT_EQ(ShownPageSizes(pdf), c.sizes);
     const std::vector<std::string> fonts = FontTypes(pdf);
-    EXPECT_EQ(Count(fonts, "Type 3"), 0) << ShellOutput("pdffonts " + Quote(pdf));
+    EXPECT_EQ(Count(fonts, "Type 3"), 0) << ShellOutput("pdffonts " + ShellQuote(pdf));
     // Every font of the source is still there as a font (subsets may be split, not merged).
-    EXPECT_GE(fonts.size(), sourceFonts.size()) << ShellOutput("pdffonts " + Quote(pdf));
+    EXPECT_GE(fonts.size(), sourceFonts.size()) << ShellOutput("pdffonts " + ShellQuote(pdf));
     EXPECT_EQ(TextLines(pdf), TextLines(source));
   }
 }
@@ -194,7 +180,7 @@ TEST_F(ApplicationPrintTest, PlainTextFileBecomesSearchableTextOnTheDefaultPaper
   ASSERT_FALSE(pdf.empty());
   // The queue's default paper (A4 in the test's queue).
   EXPECT_EQ(ShownPageSizes(pdf), std::vector<std::string>{"595x842"});
-  EXPECT_EQ(Count(FontTypes(pdf), "Type 3"), 0) << ShellOutput("pdffonts " + Quote(pdf));
+  EXPECT_EQ(Count(FontTypes(pdf), "Type 3"), 0) << ShellOutput("pdffonts " + ShellQuote(pdf));
   const std::vector<std::string> extracted = TextLines(pdf);
   for (const std::string& line : lines) {
     EXPECT_EQ(Count(extracted, line), 1) << line;
@@ -234,9 +220,10 @@ TEST_F(ApplicationPrintTest, DeliveredPdfHasTheUsersModeAndAReplacedOneKeepsItsO
 
 // Image lines of `pdfimages -list` (its two header lines left out).
 int ImageCount(const std::string& pdf, const std::string& ownerPassword = {}) {
-  std::istringstream lines(ShellOutput(
-      "pdfimages -list " + (ownerPassword.empty() ? "" : "-opw " + Quote(ownerPassword) + " ") +
-      Quote(pdf) + " 2>/dev/null"));
+  std::istringstream lines(
+      ShellOutput("pdfimages -list " +
+                  (ownerPassword.empty() ? "" : "-opw " + ShellQuote(ownerPassword) + " ") +
+                  ShellQuote(pdf) + " 2>/dev/null"));
   int n = 0;
   for (std::string line; std::getline(lines, line);) n += line.empty() ? 0 : 1;
   return n - 2;
@@ -244,7 +231,7 @@ int ImageCount(const std::string& pdf, const std::string& ownerPassword = {}) {
 
 std::string PageText(const std::string& pdf, int page) {
   const std::string p = std::to_string(page);
-  return ShellOutput("pdftotext -f " + p + " -l " + p + " " + Quote(pdf) + " - 2>/dev/null");
+  return ShellOutput("pdftotext -f " + p + " -l " + p + " " + ShellQuote(pdf) + " - 2>/dev/null");
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -299,7 +286,7 @@ TEST_F(ApplicationPrintTest, PdfKeepsLinksBookmarksAndTransparencyAndEachSetting
        "ownerpassword=owner-secret\r\nkeylength=128\r\n",
        "",
        [&](const std::string& pdf) {
-         EXPECT_EQ(ShellOutput("qpdf --is-encrypted " + Quote(pdf) + "; echo $?"), "0\n");
+         EXPECT_EQ(ShellOutput("qpdf --is-encrypted " + ShellQuote(pdf) + "; echo $?"), "0\n");
          // Hidden under the band, seen on the blank page.
          const Page first(pdf, 1);
          const Page second(pdf, 2);
@@ -312,7 +299,7 @@ TEST_F(ApplicationPrintTest, PdfKeepsLinksBookmarksAndTransparencyAndEachSetting
        }},
       {"Archive", "pdfa=yes\r\n", "",
        [&](const std::string& pdf) {
-         EXPECT_TRUE(Contains(ShellOutput("pdfinfo -meta " + Quote(pdf)), "pdfaid:part"));
+         EXPECT_TRUE(Contains(ShellOutput("pdfinfo -meta " + ShellQuote(pdf)), "pdfaid:part"));
          const PdfStructure after = ReadPdfStructure(pdf);
          EXPECT_EQ(after.bookmarks, before.bookmarks);
          EXPECT_EQ(after.transparentStates, 0);  // PDF/A-1 has no transparency
@@ -357,7 +344,7 @@ TEST_F(ApplicationPrintTest, AJobOfSeveralDocumentsGivesOnePdfWithAllPagesInOrde
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    const std::string pdf = PrintAndWait(c.title, c.second, Quote(c.first));
+    const std::string pdf = PrintAndWait(c.title, c.second, ShellQuote(c.first));
     ASSERT_FALSE(pdf.empty());
     ASSERT_EQ(PdfPages(pdf), static_cast<int>(c.pages.size()));
     for (std::size_t page = 0; page < c.pages.size(); ++page) {

@@ -14,34 +14,23 @@
 #include "monitor/monitor.h"
 #include "platform/registry.h"
 #include "settings/folders.h"
-#include "tests/monitor/cups_support.h"
-#include "tests/monitor/monitor_support.h"
+#include "tests/monitor/cups_fixture_support.h"
 
 namespace nimbra {
 namespace {
 
 using namespace test;
 
-const std::string kBackend = std::string(NIMBRA_BINARY_DIR) + "/monitor/backend/tvpdf29";
-const std::string kGui = std::string(NIMBRA_BINARY_DIR) + "/gui/ui/gui";
 constexpr int kJobSeconds = 240;
 
-class CupsEndToEndTest : public ::testing::Test {
+class CupsEndToEndTest : public PrivateCupsTest {
  protected:
   void SetUp() override {
-    if (!IsRoot()) GTEST_SKIP() << "the backend runs as root under cupsd; the test needs root";
-    if (!Exists("/usr/sbin/cupsd")) GTEST_SKIP() << "cupsd is not installed";
-    if (!Exists(kGui)) GTEST_SKIP() << "the converter gui has not been built (" << kGui << ")";
-    // gui is copied into an application folder every test user can enter, wherever the build is.
-    ASSERT_TRUE(InstallGui(scratch_ / "app"));
-    registry_.SetPorts({"TVPDF29"});
-    registry_.SetAppFolder(scratch_ / "app");
-    ::chmod((scratch_ / "registry.reg").c_str(), 0644);
+    PrivateCupsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(MakePdf(scratch_ / "some.pdf", 3));
-    cups_.emplace(scratch_, kBackend, scratch_ / "registry.reg");
-    ASSERT_TRUE(cups_->Ok()) << cups_->ErrorLog();
+    StartCups();
   }
-  void TearDown() override { cups_.reset(); }
 
   std::unique_ptr<TestUser> NewUser(const std::string& stem) {
     auto user = std::make_unique<TestUser>(stem);
@@ -60,10 +49,6 @@ class CupsEndToEndTest : public ::testing::Test {
   bool NoSpoolFiles(const TestUser& user) const {
     return FilesEndingWith(WorkArea(user), "_printer.ps").empty();
   }
-
-  ScratchFolder scratch_;
-  TestRegistry registry_{scratch_};
-  std::optional<PrivateCups> cups_;
 };
 
 TEST_F(CupsEndToEndTest, PrintedDocumentLandsInTheUsersHomeWithItsTitleAndPages) {

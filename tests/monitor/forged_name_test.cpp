@@ -10,35 +10,22 @@
 #include <string>
 
 #include "monitor/monitor.h"
-#include "tests/monitor/cups_support.h"
-#include "tests/monitor/monitor_support.h"
+#include "platform/process.h"
+#include "tests/monitor/cups_fixture_support.h"
 
 namespace nimbra {
 namespace {
 
 using namespace test;
 
-const std::string kBackend = std::string(NIMBRA_BINARY_DIR) + "/monitor/backend/tvpdf29";
-const std::string kGui = std::string(NIMBRA_BINARY_DIR) + "/gui/ui/gui";
 constexpr int kJobSeconds = 240;
 
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-class ForgedNameTest : public ::testing::Test {
+class ForgedNameTest : public PrivateCupsTest {
  protected:
   void SetUp() override {
-    if (!IsRoot()) GTEST_SKIP() << "the backend runs as root under cupsd; the test needs root";
-    if (!Exists("/usr/sbin/cupsd")) GTEST_SKIP() << "cupsd is not installed";
-    if (!Exists(kGui)) GTEST_SKIP() << "the converter gui has not been built (" << kGui << ")";
+    PrivateCupsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(victim_.Ok() && attacker_.Ok());
-    ASSERT_TRUE(InstallGui(scratch_ / "app"));
-    registry_.SetPorts({"TVPDF29"});
-    registry_.SetAppFolder(scratch_ / "app");
-    ::chmod((scratch_ / "registry.reg").c_str(), 0644);
     ::chmod(scratch_.Path().c_str(), 0755);
     WriteAll(scratch_ / "evil.ps",
              "%!PS\n%%Title: report\n/Helvetica findfont 20 scalefont "
@@ -55,27 +42,23 @@ class ForgedNameTest : public ::testing::Test {
              "[PDF Printer]\r\noutput=" + v.home +
                  "/out/once-<title>.pdf\r\nshowsaveas=never\r\n"
                  "showsettings=never\r\nshowpdf=no\r\nrunonsuccess=touch " +
-                 Quote(v.home + "/ran") + "\r\n");
+                 ShellQuote(v.home + "/ran") + "\r\n");
     WriteAll(v.home + "/out/report.pdf", "the victim's report");
-    Shell("chown -R " + std::to_string(v.uid) + ":" + std::to_string(v.gid) + " " + Quote(v.home));
-    cups_ = std::make_unique<PrivateCups>(scratch_, kBackend, scratch_ / "registry.reg");
-    ASSERT_TRUE(cups_->Ok()) << cups_->ErrorLog();
+    Shell("chown -R " + std::to_string(v.uid) + ":" + std::to_string(v.gid) + " " +
+          ShellQuote(v.home));
+    StartCups();
   }
-  void TearDown() override { cups_.reset(); }
 
   // lp as `asUser` (root when empty) claiming `claimed`: its output.
   std::string ClaimingLp(const std::string& asUser, const std::string& claimed) {
-    const std::string lp = "env CUPS_SERVER=" + Quote(cups_->Socket()) +
-                           " lp -d Nimbra_Creator -U " + Quote(claimed) + " -t report " +
-                           Quote(scratch_ / "evil.ps") + " < /dev/null 2>&1";
-    return ShellOutput(asUser.empty() ? lp : "runuser -u " + Quote(asUser) + " -- " + lp);
+    const std::string lp = "env CUPS_SERVER=" + ShellQuote(cups_->Socket()) +
+                           " lp -d Nimbra_Creator -U " + ShellQuote(claimed) + " -t report " +
+                           ShellQuote(scratch_ / "evil.ps") + " < /dev/null 2>&1";
+    return ShellOutput(asUser.empty() ? lp : "runuser -u " + ShellQuote(asUser) + " -- " + lp);
   }
 
-  ScratchFolder scratch_;
-  TestRegistry registry_{scratch_};
   TestUser victim_{"fv"};
   TestUser attacker_{"fa"};
-  std::unique_ptr<PrivateCups> cups_;
 };
 
 TEST_F(ForgedNameTest, ClaimedNameIsRefusedAndTheVictimsOwnJobStillPrints) {

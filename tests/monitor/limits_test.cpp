@@ -3,9 +3,7 @@
 // lands, and a flood of remote jobs into a small file system leaves each job delivered or held
 // with its cause (never "completed" without a PDF), while a local user's job still prints.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,18 +18,16 @@
 
 #include "monitor/monitor.h"
 #include "monitor/remote_jobs.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "settings/folders.h"
-#include "tests/monitor/cups_support.h"
-#include "tests/monitor/monitor_support.h"
+#include "tests/monitor/cups_fixture_support.h"
 
 namespace nimbra {
 namespace {
 
 using namespace test;
 
-const std::string kBackend = std::string(NIMBRA_BINARY_DIR) + "/monitor/backend/tvpdf29";
-const std::string kGui = std::string(NIMBRA_BINARY_DIR) + "/gui/ui/gui";
 constexpr int kJobSeconds = 120;
 
 // One page of noise that stays about 2.2 MB in the PDF and takes Ghostscript a second or two.
@@ -41,27 +37,14 @@ constexpr char kNoise[] =
     "1500 1500 8 [1500 0 0 1500 0 0] { 0 1 1499 { row exch rand 255 and put } for row } image\n"
     "showpage\n";
 
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-class LimitsTest : public ::testing::Test {
+class LimitsTest : public PrivateCupsTest {
  protected:
   void SetUp() override {
-    if (!IsRoot()) GTEST_SKIP() << "the backend runs as root under cupsd; the test needs root";
-    if (!Exists("/usr/sbin/cupsd")) GTEST_SKIP() << "cupsd is not installed";
-    if (!Exists(kGui)) GTEST_SKIP() << "the converter gui has not been built (" << kGui << ")";
-    ASSERT_TRUE(InstallGui(scratch_ / "app"));
-    registry_.SetPorts({"TVPDF29"});
-    registry_.SetAppFolder(scratch_ / "app");
-    ::chmod((scratch_ / "registry.reg").c_str(), 0644);
+    PrivateCupsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     WriteAll(scratch_ / "noise.ps", kNoise);
     ::chmod((scratch_ / "noise.ps").c_str(), 0644);
   }
-  void TearDown() override { cups_.reset(); }
-
   void SetLimit(std::string_view name, const std::string& value) {
     RegistryWriteValue(kSettingsRegistryKey, name, value);
   }
@@ -71,14 +54,10 @@ class LimitsTest : public ::testing::Test {
   // parent is not a gui counts.
   int RunningGuis() const {
     return std::stoi("0" + ShellOutput("ps -eo pid=,ppid=,args= | awk -v prog=" +
-                                       Quote(scratch_ / "app/gui") +
+                                       ShellQuote(scratch_ / "app/gui") +
                                        " '$3 == prog { gui[$1] = $2 } END { n = 0; for (p in gui) "
                                        "if (!(gui[p] in gui)) n++; print n }'"));
   }
-
-  ScratchFolder scratch_;
-  TestRegistry registry_{scratch_};
-  std::unique_ptr<PrivateCups> cups_;
 };
 
 // Four jobs of two users, each a conversion of a second or more, sent at once: with one
@@ -91,8 +70,7 @@ TEST_F(LimitsTest, NoMoreConversionsRunAtOnceThanTheLimitAndNoneIsDropped) {
     WriteUserSettings(user->Account().home, user->Account().uid, user->Account().gid);
   }
   SetLimit("MaxConversions", "1");
-  cups_ = std::make_unique<PrivateCups>(scratch_, kBackend, scratch_ / "registry.reg");
-  ASSERT_TRUE(cups_->Ok()) << cups_->ErrorLog();
+  ASSERT_NO_FATAL_FAILURE(StartCups());
 
   std::atomic<bool> done{false};
   std::atomic<int> most{0};
@@ -143,11 +121,9 @@ class RemoteFloodTest : public LimitsTest {
     SetLimit("RemoteFolderFreeMB", "1");
     // A server whose queue is open to every client (as the shared queue), so a name from a
     // client is a remote user's, and a second queue with the local queue's policy.
-    cups_ =
-        std::make_unique<PrivateCups>(scratch_, kBackend, scratch_ / "registry.reg", FreePort());
-    ASSERT_TRUE(cups_->Ok()) << cups_->ErrorLog();
+    ASSERT_NO_FATAL_FAILURE(StartCups(FreeLoopbackPort()));
     ASSERT_TRUE(cups_->AddQueue("Local", "tvpdf29:/TVPDF29", ""));
-    ASSERT_EQ(Shell("CUPS_SERVER=" + Quote(cups_->Socket()) + " " + kQueuePolicy +
+    ASSERT_EQ(Shell("CUPS_SERVER=" + ShellQuote(cups_->Socket()) + " " + kQueuePolicy +
                     " local Local >/dev/null"),
               0);
   }
@@ -155,22 +131,6 @@ class RemoteFloodTest : public LimitsTest {
     LimitsTest::TearDown();
     if (mounted_) ::umount2(remote_.c_str(), MNT_DETACH);
   }
-  // A port on 127.0.0.1 that nothing listens on right now.
-  static int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      port = ntohs(address.sin_port);
-    }
-    if (fd >= 0) ::close(fd);
-    return port;
-  }
-
   // The job ends delivered (its PDF whole in the user's folder, the job completed) or held with
   // a message that names `cause`; never completed without the PDF.
   void ExpectDelivered(const std::string& user, const std::string& title, int job) {
@@ -182,14 +142,14 @@ class RemoteFloodTest : public LimitsTest {
   // What the backend and gui left in an account's work area (for a failure's message).
   std::string WorkAreaReport(uid_t uid) const {
     const std::string area = registry_.WorkArea(uid);
-    return ShellOutput("ls -la " + Quote(area) + " 2>&1; cat " + Quote(area) + "port.log " +
-                       Quote(area) + "*.log 2>&1");
+    return ShellOutput("ls -la " + ShellQuote(area) + " 2>&1; cat " + ShellQuote(area) +
+                       "port.log " + ShellQuote(area) + "*.log 2>&1");
   }
   void ExpectHeld(int job, const std::string& cause) {
     ASSERT_TRUE(WaitUntil([&] { return cups_->Held(job); }, kJobSeconds))
         << WorkAreaReport(service_.Account().uid) << cups_->ErrorLog();
     const std::string status =
-        ShellOutput("CUPS_SERVER=" + Quote(cups_->Socket()) + " lpstat -l -o Nimbra_Creator");
+        ShellOutput("CUPS_SERVER=" + ShellQuote(cups_->Socket()) + " lpstat -l -o Nimbra_Creator");
     const std::string id = "Nimbra_Creator-" + std::to_string(job) + " ";
     const std::size_t at = status.find(id);
     ASSERT_NE(at, std::string::npos) << status;
@@ -239,8 +199,8 @@ TEST_F(RemoteFloodTest, FloodEndsDeliveredOrHeldWithItsCauseAndLocalJobsStillPri
   WriteUserSettings(local.Account().home, local.Account().uid, local.Account().gid);
   // Settings are per queue: the same ones for the queue "Local".
   const std::string data = local.Account().home + "/.config/Varnell inc./PDF Printer/";
-  ASSERT_EQ(Shell("cp -p " + Quote(data + "settings@Nimbra_Creator.ini") + " " +
-                  Quote(data + "settings@Local.ini")),
+  ASSERT_EQ(Shell("cp -p " + ShellQuote(data + "settings@Nimbra_Creator.ini") + " " +
+                  ShellQuote(data + "settings@Local.ini")),
             0);
   const int own = cups_->PrintOn("Local", local.Account().name, "Mine", scratch_ / "noise.ps");
   ASSERT_GT(own, 0) << cups_->ErrorLog();

@@ -5,8 +5,6 @@
 // folder. The shared queue is open to every client, so nothing proves a name there: a job that
 // claims a local user's name is delivered like any other remote user's.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,56 +17,32 @@
 
 #include "monitor/monitor.h"
 #include "monitor/remote_jobs.h"
-#include "tests/monitor/cups_support.h"
-#include "tests/monitor/monitor_support.h"
+#include "tests/monitor/cups_fixture_support.h"
 
 namespace nimbra {
 namespace {
 
 using namespace test;
 
-const std::string kBackend = std::string(NIMBRA_BINARY_DIR) + "/monitor/backend/tvpdf29";
-const std::string kGui = std::string(NIMBRA_BINARY_DIR) + "/gui/ui/gui";
 const std::string kMakePdfs = std::string(NIMBRA_BINARY_DIR) + "/tests/tools/make_application_pdfs";
 constexpr int kJobSeconds = 240;
 
-// A port on 127.0.0.1 that nothing listens on right now.
-int FreeLoopbackPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  if (fd >= 0) ::close(fd);
-  return port;
-}
-
-class SharedQueueTest : public ::testing::Test {
+class SharedQueueTest : public PrivateCupsTest {
  protected:
   void SetUp() override {
-    if (!IsRoot()) GTEST_SKIP() << "the backend runs as root under cupsd; the test needs root";
-    if (!Exists("/usr/sbin/cupsd")) GTEST_SKIP() << "cupsd is not installed";
-    if (!Exists(kGui)) GTEST_SKIP() << "the converter gui has not been built (" << kGui << ")";
+    PrivateCupsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(service_.Ok());
-    ASSERT_TRUE(InstallGui(scratch_ / "app"));
-    registry_.SetPorts({"TVPDF29"});
-    registry_.SetAppFolder(scratch_ / "app");
     // As the installation makes it: the service account's folder, closed to other users.
     ::mkdir(remote_.c_str(), 0750);
     ASSERT_EQ(::chown(remote_.c_str(), Service().uid, Service().gid), 0);
     registry_.SetRemoteJobs("deliver", Service().name, remote_);
-    ::chmod((scratch_ / "registry.reg").c_str(), 0644);
     ASSERT_TRUE(MakePdf(scratch_ / "some.pdf", 3));
 
     const int port = FreeLoopbackPort();
     ASSERT_GT(port, 0);
-    server_ = std::make_unique<PrivateCups>(scratch_, kBackend, scratch_ / "registry.reg", port);
-    ASSERT_TRUE(server_->Ok()) << server_->ErrorLog();
+    // cups_ is the print server.
+    ASSERT_NO_FATAL_FAILURE(StartCups(port));
     client_ = std::make_unique<PrivateCups>(scratch_, "client");
     ASSERT_TRUE(client_->Ok()) << client_->ErrorLog();
     serverUri_ = "ipp://127.0.0.1:" + std::to_string(port) + "/printers/Nimbra_Creator";
@@ -77,7 +51,7 @@ class SharedQueueTest : public ::testing::Test {
   }
   void TearDown() override {
     client_.reset();
-    server_.reset();
+    cups_.reset();
   }
 
   const UserAccount& Service() const { return service_.Account(); }
@@ -88,7 +62,7 @@ class SharedQueueTest : public ::testing::Test {
   void ExpectDelivered(const std::string& pdf, const std::string& queue, int clientJob) {
     ASSERT_EQ(WaitForOutput(pdf.c_str(), kJobSeconds * 1000), 1)
         << pdf << "\n"
-        << server_->ErrorLog() << client_->ErrorLog();
+        << cups_->ErrorLog() << client_->ErrorLog();
     EXPECT_TRUE(WaitUntil([&] { return client_->CompletedOn(queue, clientJob); }, kJobSeconds))
         << client_->ErrorLog();
   }
@@ -100,11 +74,8 @@ class SharedQueueTest : public ::testing::Test {
     return names;
   }
 
-  ScratchFolder scratch_;
-  TestRegistry registry_{scratch_};
   TestUser service_{"nsvc", /*system=*/true};
   std::string remote_ = scratch_ / "remote";
-  std::unique_ptr<PrivateCups> server_;
   std::unique_ptr<PrivateCups> client_;
   std::string serverUri_;
 };
@@ -120,9 +91,8 @@ TEST_F(SharedQueueTest, UnknownUsersJobLandsInTheirFolderAsTheServiceAccount) {
   EXPECT_EQ(OwnerOf(remote_ + "/" + ghost), Service().uid);
   EXPECT_EQ(PdfPages(pdf), 3);
   EXPECT_EQ(PdfTitle(pdf), title);
-  EXPECT_TRUE(
-      WaitUntil([&] { return server_->OpenJobUsers("Nimbra_Creator").empty(); }, kJobSeconds))
-      << server_->ErrorLog();
+  EXPECT_TRUE(WaitUntil([&] { return cups_->OpenJobUsers("Nimbra_Creator").empty(); }, kJobSeconds))
+      << cups_->ErrorLog();
 }
 
 // Nothing proves the name a network client sends: a job that claims a local user's name is a
@@ -170,7 +140,7 @@ TEST_F(SharedQueueTest, TenJobsOfThreeRemoteUsersAtOnceAllLand) {
   EXPECT_EQ(Entries(remote_), (std::set<std::string>{users[0], users[1], users[2]}));
   EXPECT_EQ(Entries(remote_ + "/" + users[0]).size(), 4u);
   EXPECT_TRUE(
-      WaitUntil([&] { return server_->OpenJobUsers("Nimbra_Creator").empty(); }, kJobSeconds));
+      WaitUntil([&] { return cups_->OpenJobUsers("Nimbra_Creator").empty(); }, kJobSeconds));
 }
 
 // A client can claim any name. "root" is delivered like any unknown user (nothing runs as root),

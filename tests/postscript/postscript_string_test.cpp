@@ -76,13 +76,6 @@ TEST(PdfTextString, AsciiStaysAPostScriptStringOtherTextBecomesUtf16) {
   for (const auto& c : cases) EXPECT_EQ(PdfTextString(c.in), c.out) << c.in;
 }
 
-TEST(DecodeUtf8, InvalidSequencesFallBackToLatin1) {
-  EXPECT_EQ(DecodeUtf8("\xC3\xA9"), std::u32string(U"\u00E9"));
-  EXPECT_EQ(DecodeUtf8("\xC3"), std::u32string(U"\u00C3"));           // cut short
-  EXPECT_EQ(DecodeUtf8("\xC0\x80"), std::u32string(U"\u00C0\u0080"));  // overlong
-  EXPECT_EQ(DecodeUtf8("\xED\xA0\x80").size(), 3u);                   // a surrogate
-}
-
 TEST(DocumentInfoText, LineBreaksBecomeBlanksAndTheTextFitsAPdfString) {
   EXPECT_EQ(DocumentInfoText("first\nsecond\r\nthird\rfourth"), "first second third fourth");
   EXPECT_EQ(DocumentInfoText(""), "");

@@ -71,11 +71,17 @@ class PdfInputFiles : public ::testing::Test {
            "4 0 obj\n<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H"
            " /ToUnicode 5 0 R >>\nendobj\n"
            "5 0 obj\n<< /Length " << cmap.size() << " >>\nstream\n" << cmap
-        << "\nendstream\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+        << "\nendstream\nendobj\ntrailer\n<< /Size 6 /Root 1 0 R >>\n%%EOF\n";
     const std::string pdf = File(name + ".pdf");
     std::system(("qpdf '" + raw + "' '" + pdf + "' 2>/dev/null").c_str());
     return pdf;
   }
+  static std::string ReadAll(const std::string& path) {
+    std::ostringstream bytes;
+    bytes << std::ifstream(path, std::ios::binary).rdbuf();
+    return bytes.str();
+  }
+  static std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
   std::string folder_;
 };
 
@@ -97,6 +103,58 @@ TEST_F(PdfInputFiles, AMappingToMendGivesAMendedCopyAnyOtherPdfIsRenderedAsItIs)
   qdf << std::ifstream(File("mended.qdf"), std::ios::binary).rdbuf();
   EXPECT_NE(qdf.str().find("2 beginbfchar\n<01> <0041>\n<02> <0042>\nendbfchar"), std::string::npos)
       << qdf.str();
+}
+
+// The mended maps are appended to a copy of the file as an update (the file's own bytes stay as
+// they are, whatever they hold); a file an update cannot safely go after is written whole.
+TEST_F(PdfInputFiles, TheMendedMapsAreAnUpdateAppendedToTheFileWhereThatIsSafe) {
+  const std::string arrays =
+      MakePdf("arrays", "1 beginbfrange\n<01> <02> [<0041> <0042>]\nendbfrange\n");
+  const std::string streams = File("streams.pdf");
+  std::system(("qpdf --object-streams=generate '" + arrays + "' '" + streams + "'").c_str());
+  const std::string unended = File("unended.pdf");
+  {
+    std::string bytes = ReadAll(arrays);
+    while (bytes.back() == '\n') bytes.pop_back();
+    std::ofstream(unended, std::ios::binary) << bytes;
+  }
+  const std::string encrypted = File("encrypted.pdf");
+  std::system(("qpdf --encrypt '' owner 256 -- '" + arrays + "' '" + encrypted + "'").c_str());
+  const std::string repaired = File("repaired.pdf");
+  {
+    // A cross-reference table that points wrong: qpdf reads the file only by repairing it.
+    std::string bytes = ReadAll(arrays);
+    const std::size_t at = bytes.rfind("startxref\n");
+    ASSERT_NE(at, std::string::npos);
+    std::ofstream(repaired, std::ios::binary) << bytes.substr(0, at) << "startxref\n9\n%%EOF\n";
+  }
+  const struct {
+    const char* name;
+    std::string file;
+    bool appended;
+  } cases[] = {
+      {"cross-reference table", arrays, true},
+      {"cross-reference stream", streams, true},
+      {"no line end after %%EOF", unended, true},
+      {"encrypted: written whole", encrypted, false},
+      {"read only by repair: written whole", repaired, false},
+  };
+  for (const auto& c : cases) {
+    const std::string mended = File(std::string("m-") + FileNameOf(c.file));
+    const PdfInput input = ReadPdfInput(c.file, mended, false);
+    ASSERT_EQ(input.file, mended) << c.name;
+    EXPECT_EQ(input.pages, 1) << c.name;
+    const std::string original = ReadAll(c.file);
+    const std::string copy = ReadAll(mended);
+    EXPECT_EQ(copy.compare(0, original.size(), original) == 0, c.appended) << c.name;
+    EXPECT_EQ(std::system(("qpdf --check '" + mended + "' >/dev/null 2>&1").c_str()), 0) << c.name;
+    // Read back through qpdf, uncompressed: the map is the mended one.
+    std::system(("qpdf --qdf --object-streams=disable --password=owner '" + mended + "' '" +
+                 mended + ".qdf' 2>/dev/null").c_str());
+    EXPECT_NE(ReadAll(mended + ".qdf").find("2 beginbfchar\n<01> <0041>\n<02> <0042>\nendbfchar"),
+              std::string::npos)
+        << c.name;
+  }
 }
 
 TEST_F(PdfInputFiles, ForPdfaTheAttachedFilesAreLeftOutOfTheCopy) {
