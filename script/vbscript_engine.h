@@ -1,7 +1,7 @@
 #pragma once
 // The script engine of script macros: VBScript code added piece by piece (the macro files),
 // expressions evaluated against it, and named objects the code can reach. Programs that
-// evaluate macros install it with SetScriptEngineFactory(MakeVbScriptEngine).
+// evaluate macros name MakeVbScriptEngine as the factory of their ScriptMacros.
 #include <chrono>
 #include <memory>
 

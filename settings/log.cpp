@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
 #include <thread>
 
 #include "platform/error.h"
@@ -18,33 +17,18 @@ namespace nimbra {
 namespace {
 
 constexpr std::string_view kLogSuffix = "_printer.log";
-constexpr std::chrono::milliseconds kDefaultOpenTimeout{20000};
 constexpr std::chrono::milliseconds kOpenRetryStep{100};
 
-struct LogState {
-  std::mutex mutex;
-  std::string sessionId;
-  std::string fileName;  // empty until first use
-  std::chrono::milliseconds openTimeout = kDefaultOpenTimeout;
-};
+}  // namespace
 
-LogState& State() {
-  static LogState state;
-  return state;
-}
-
-std::chrono::milliseconds OpenTimeout() {
-  LogState& state = State();
-  std::lock_guard lock(state.mutex);
-  return state.openTimeout;
-}
+RunLog::RunLog(std::chrono::milliseconds openTimeout) : openTimeout_(openTimeout) {}
 
 // Opens the log for appending, retrying while something else holds it (a scanner, an editor)
 // Throws the last attempt's error; -1 when the
 // process has no descriptor left.
-int OpenForAppend(const std::string& path) {
+int RunLog::OpenForAppend(const std::string& path) const {
   const auto start = std::chrono::steady_clock::now();
-  const auto timeout = OpenTimeout();
+  const auto timeout = openTimeout_;
   for (;;) {
     // Never through a link, never a FIFO or a file with a second name or of another owner.
     int fd = OpenOwnedRegularFile(AT_FDCWD, path, O_WRONLY | O_APPEND | O_CREAT, ::geteuid(), 0666);
@@ -65,27 +49,23 @@ int OpenForAppend(const std::string& path) {
   }
 }
 
-}  // namespace
-
-void SetLogSessionId(std::string sessionId) {
-  LogState& state = State();
-  std::lock_guard lock(state.mutex);
-  state.sessionId = std::move(sessionId);
+void RunLog::SetSessionId(std::string sessionId) {
+  std::lock_guard lock(mutex_);
+  sessionId_ = std::move(sessionId);
 }
 
-std::string LogFileName() {
-  LogState& state = State();
-  std::lock_guard lock(state.mutex);
-  if (state.fileName.empty()) {
+std::string RunLog::FileName() {
+  std::lock_guard lock(mutex_);
+  if (fileName_.empty()) {
     // Without a work area there is no place for the log (never "/" or the current folder).
     const std::string folder = UserTempFolder();
-    if (!folder.empty()) state.fileName = folder + "/" + state.sessionId + std::string(kLogSuffix);
+    if (!folder.empty()) fileName_ = folder + "/" + sessionId_ + std::string(kLogSuffix);
   }
-  return state.fileName;
+  return fileName_;
 }
 
-void ResetLog() {
-  const std::string path = LogFileName();
+void RunLog::Reset() {
+  const std::string path = FileName();
   if (path.empty()) return;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return;
@@ -105,8 +85,8 @@ std::string FormatLogLine(std::string_view text) {
   return line;
 }
 
-void WriteLog(std::string_view text) {
-  const std::string path = LogFileName();
+void RunLog::Write(std::string_view text) {
+  const std::string path = FileName();
   if (path.empty()) return;  // no work area: the line is dropped, the job goes on
   const std::string line = FormatLogLine(text);
   const UniqueFd fd(OpenForAppend(path));
@@ -116,27 +96,13 @@ void WriteLog(std::string_view text) {
   WriteAll(fd.Get(), line);
 }
 
-bool TryWriteLog(std::string_view text) noexcept {
+bool RunLog::TryWrite(std::string_view text) noexcept {
   try {
-    WriteLog(text);
+    Write(text);
     return true;
   } catch (...) {
     return false;
   }
-}
-
-void SetLogOpenTimeoutForTesting(std::chrono::milliseconds timeout) {
-  LogState& state = State();
-  std::lock_guard lock(state.mutex);
-  state.openTimeout = timeout;
-}
-
-void ResetLogStateForTesting() {
-  LogState& state = State();
-  std::lock_guard lock(state.mutex);
-  state.sessionId.clear();
-  state.fileName.clear();
-  state.openTimeout = kDefaultOpenTimeout;
 }
 
 }  // namespace nimbra

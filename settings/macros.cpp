@@ -121,7 +121,9 @@ std::string EvaluateMacro(std::string_view name, std::chrono::system_clock::time
     const char* value = std::getenv(std::string(name.substr(4)).c_str());
     return value ? value : "";
   }
-  if (StartsWithIgnoringAsciiCase(name, "vbs:")) return EvaluateScriptMacro(name.substr(4), facts.title);
+  if (StartsWithIgnoringAsciiCase(name, "vbs:")) {
+    return facts.scripts ? facts.scripts->Evaluate(name.substr(4), facts.title) : std::string();
+  }
   return "<" + std::string(name) + ">";
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/dictionary.h"
+#include "settings/script_engine.h"
 
 namespace nimbra {
 
@@ -17,6 +18,8 @@ struct DocumentFacts {
   std::string documentName;  // as passed by the spooler
   std::string title;         // found in the printed document ("" when none)
   std::string author;        // found in the printed document ("" when none)
+  // The run's script macros; without them every "vbs:" macro is "".
+  ScriptMacros* scripts = nullptr;
 
   // From the document properties dictionary (keys "title", "author"; null means none).
   static DocumentFacts From(std::string_view documentName, const DictionaryPtr& properties);

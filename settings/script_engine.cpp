@@ -23,16 +23,6 @@ class NullScriptEngine : public ScriptEngine {
   std::optional<std::string> Eval(std::string_view) override { return std::string(); }
 };
 
-struct ScriptMacroState {
-  ScriptEngineFactory factory;
-  std::unique_ptr<ScriptEngine> engine;
-};
-
-ScriptMacroState& State() {
-  static ScriptMacroState state;
-  return state;
-}
-
 // The "*.vbs" files of the folder in the order the directory listing gives them.
 std::vector<std::string> MacroFiles(const std::string& folder) {
   std::vector<std::string> files;
@@ -62,8 +52,6 @@ void LoadMacroFiles(ScriptEngine& engine) {
 
 }  // namespace
 
-void SetScriptEngineFactory(ScriptEngineFactory factory) { State().factory = std::move(factory); }
-
 std::unique_ptr<ScriptEngine> MakeNullScriptEngine() { return std::make_unique<NullScriptEngine>(); }
 
 std::string MacroFileCode(std::string_view fileText) {
@@ -76,26 +64,25 @@ std::string MacroFileCode(std::string_view fileText) {
   return std::string(fileText.substr(lineEnd + 1));
 }
 
-std::string EvaluateScriptMacro(std::string_view expression, std::string_view documentTitle) {
-  ScriptMacroState& state = State();
+ScriptMacros::ScriptMacros(ScriptEngineFactory factory) : factory_(std::move(factory)) {}
+
+std::string ScriptMacros::Evaluate(std::string_view expression, std::string_view documentTitle) {
   auto context = Dictionary::New();
   context->Set("DocumentTitle", std::string(documentTitle));
-  if (!state.engine) {
-    state.engine = state.factory ? state.factory() : MakeNullScriptEngine();
-    if (!state.engine) {
+  if (!engine_) {
+    engine_ = factory_ ? factory_() : MakeNullScriptEngine();
+    if (!engine_) {
       throw Error(err::kClassNotRegistered,
                   std::string("Error creating object: ") + kScriptEngineClass,
                   "EvaluateScriptMacro");
     }
-    state.engine->SetLanguage("VBScript");
-    // Only the first context reaches the engine; one process runs one job, so its title is
-    // the title of every later call as well.
-    state.engine->AddObject("context", context);
-    LoadMacroFiles(*state.engine);
+    engine_->SetLanguage("VBScript");
+    // Only the first context reaches the engine; one run is one job, so its title is the title
+    // of every later call as well.
+    engine_->AddObject("context", context);
+    LoadMacroFiles(*engine_);
   }
-  return state.engine->Eval(expression).value_or(std::string());
+  return engine_->Eval(expression).value_or(std::string());
 }
-
-void ResetScriptEngineForTesting() { State().engine.reset(); }
 
 }  // namespace nimbra

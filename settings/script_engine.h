@@ -1,9 +1,10 @@
 #pragma once
-// Script macros ("<vbs:expression>") are evaluated by a script engine: one per process, made on
-// the first script macro, with every "*.vbs" file of the "macros" folder of the application
-// folder added as code, and one named object "context" (a dictionary with "DocumentTitle").
-// The engine itself is pluggable: until an interpreter is installed with SetScriptEngineFactory,
-// the null engine accepts any code and evaluates every expression to the empty text.
+// Script macros ("<vbs:expression>") are evaluated by a script engine: one per run (ScriptMacros,
+// which the run owns), made on the first script macro, with every "*.vbs" file of the "macros"
+// folder of the application folder added as code, and one named object "context" (a dictionary
+// with "DocumentTitle"). The engine itself is pluggable: the run names the factory of its
+// interpreter; without one, the null engine accepts any code and evaluates every expression to
+// the empty text.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,23 +40,29 @@ class ScriptEngine {
 
 using ScriptEngineFactory = std::function<std::unique_ptr<ScriptEngine>()>;
 
-// Installs the factory used for the process's engine (an empty factory restores the null one).
-void SetScriptEngineFactory(ScriptEngineFactory factory);
-
 // The engine that accepts everything and evaluates to "".
 std::unique_ptr<ScriptEngine> MakeNullScriptEngine();
 
-// The value of a "vbs:" macro; `documentTitle` is the printed document's title. The first call
-// makes the engine and loads the macro files; a rejected file raises its error with the text
-// "Error adding macro source code from file '<path>'." + CR LF CR LF + description + CR LF +
-// "Line <n> position <column+1>" + CR LF + source text.
-std::string EvaluateScriptMacro(std::string_view expression, std::string_view documentTitle);
+// The script macros of one run.
+class ScriptMacros {
+ public:
+  // `factory` makes the run's engine; an empty factory stands for the null engine.
+  explicit ScriptMacros(ScriptEngineFactory factory = {});
+
+  // The value of a "vbs:" macro; `documentTitle` is the printed document's title. The first
+  // call makes the engine and loads the macro files; a rejected file raises its error with the
+  // text "Error adding macro source code from file '<path>'." + CR LF CR LF + description +
+  // CR LF + "Line <n> position <column+1>" + CR LF + source text. A factory that makes no
+  // engine raises 429 "Error creating object: MSScriptControl.ScriptControl".
+  std::string Evaluate(std::string_view expression, std::string_view documentTitle);
+
+ private:
+  ScriptEngineFactory factory_;
+  std::unique_ptr<ScriptEngine> engine_;
+};
 
 // The code of a macro file: the text after "REM -- MACRO REGION BEGINS" (any case) and the line
 // break that follows it, or the whole text when there is no such marker.
 std::string MacroFileCode(std::string_view fileText);
-
-// Drops the process's engine so the next script macro makes a new one (tests only).
-void ResetScriptEngineForTesting();
 
 }  // namespace nimbra

@@ -47,18 +47,18 @@ void MergeSection(const Dictionary& section, Dictionary& result) {
 }
 
 // The section "PDF Printer" of a loaded file, or null after logging that it is missing.
-DictionaryPtr SettingsSection(const IniFile& ini, const std::string& path) {
+DictionaryPtr SettingsSection(RunLog& log, const IniFile& ini, const std::string& path) {
   DictionaryPtr section = ini.data()->Section(kSettingsSection);
   if (!section) {
-    WriteLog("No [" + std::string(kSettingsSection) + "] section found in the settings file '" +
-             path + "'.");
+    log.Write("No [" + std::string(kSettingsSection) + "] section found in the settings file '" +
+              path + "'.");
   }
   return section;
 }
 
 // The global file of the printer, read from the application folder. It is optional: a missing
 // or unreadable file is ignored.
-void ApplyGlobalFile(std::string_view printerName, Dictionary& result) {
+void ApplyGlobalFile(RunLog& log, std::string_view printerName, Dictionary& result) {
   const std::string appFolder = ProgramFolder();
   std::string gpath = InFolder(appFolder, SettingsFileName("global", printerName, true));
   if (!IsFileNotFolder(gpath)) {
@@ -67,7 +67,7 @@ void ApplyGlobalFile(std::string_view printerName, Dictionary& result) {
   if (!IsFileNotFolder(gpath)) return;
   IniFile ini;
   if (!ini.Load(gpath)) return;
-  if (DictionaryPtr section = SettingsSection(ini, gpath)) MergeSection(*section, result);
+  if (DictionaryPtr section = SettingsSection(log, ini, gpath)) MergeSection(*section, result);
 }
 
 // Older settings stored the watermark's transparency (0..100) instead of its colour, and its
@@ -101,51 +101,51 @@ void AddMissingDefaults(Dictionary& settings) {
   }
 }
 
-DictionaryPtr LoadConfigImpl(std::string_view printerName, bool ignoreRunonce,
+DictionaryPtr LoadConfigImpl(RunLog& log, std::string_view printerName, bool ignoreRunonce,
                              std::string& fileName, bool* runonceUsed) {
   const std::string dataFolder = DataFolder();
   std::string path = InFolder(dataFolder, SettingsFileName("runonce", printerName, true));
-  WriteLog("Look for settings in " + path);
+  log.Write("Look for settings in " + path);
   const bool useRunonce = !ignoreRunonce && IsFileNotFolder(path);
   if (!useRunonce) {
     path = InFolder(dataFolder, SettingsFileName("settings", printerName, true));
-    WriteLog("Look for settings in " + path);
+    log.Write("Look for settings in " + path);
   }
   fileName = path;
   if (runonceUsed) *runonceUsed = useRunonce;
 
-  WriteLog("Load settings from " + path);
+  log.Write("Load settings from " + path);
   IniFile ini;
   const bool exists = PathExists(path);
   if (exists) {
-    WriteLog("Settings file exist");
+    log.Write("Settings file exist");
     long code = 0;
     std::string message;
     if (!LoadIni(ini, path, code, message)) {
       const std::string text =
           "Unable to load settings. Error " + std::to_string(code) + ": " + message;
-      WriteLog(text);
+      log.Write(text);
       throw Error(err::kSettingsLoad, text);
     }
   } else {
-    WriteLog("Settings file does not exist");
+    log.Write("Settings file does not exist");
   }
 
   if (useRunonce) {
-    WriteLog("Remove runonce.ini");
+    log.Write("Remove runonce.ini");
     if (std::remove(path.c_str()) != 0) {
       const int e = errno;
-      WriteLog("Error removing '" + path + "'. Error " + std::to_string(ErrorNumberFromErrno(e)) +
-               ": " + SystemErrorText(e));
+      log.Write("Error removing '" + path + "'. Error " + std::to_string(ErrorNumberFromErrno(e)) +
+                ": " + SystemErrorText(e));
     }
   }
 
   auto result = Dictionary::New();
   if (exists) {
-    if (DictionaryPtr section = SettingsSection(ini, path)) MergeSection(*section, *result);
+    if (DictionaryPtr section = SettingsSection(log, ini, path)) MergeSection(*section, *result);
   }
   // A one-shot file steers exactly one job: it is never combined with the global file.
-  if (!useRunonce) ApplyGlobalFile(printerName, *result);
+  if (!useRunonce) ApplyGlobalFile(log, printerName, *result);
   ConvertLegacyKeys(*result);
   AddMissingDefaults(*result);
   return result;
@@ -158,22 +158,22 @@ DictionaryPtr SettingsDocument(const Dictionary& settings) {
 }
 
 // Loads an existing user state file, or raises 1002 for `operation` after logging.
-void LoadUserFile(IniFile& ini, const std::string& file, std::string_view operation) {
+void LoadUserFile(RunLog& log, IniFile& ini, const std::string& file, std::string_view operation) {
   long code = 0;
   std::string message;
   if (LoadIni(ini, file, code, message)) return;
   const std::string text = "Unable to load user settings (" + file + "). Error " +
                            std::to_string(code) + ": " + message;
-  WriteLog(text);
+  log.Write(text);
   throw Error(err::kSettingsLoad, text, std::string(operation));
 }
 
 }  // namespace
 
-DictionaryPtr LoadConfig(std::string_view printerName, bool ignoreRunonce, std::string& fileName,
-                         bool* runonceUsed) {
+DictionaryPtr LoadConfig(RunLog& log, std::string_view printerName, bool ignoreRunonce,
+                         std::string& fileName, bool* runonceUsed) {
   try {
-    return LoadConfigImpl(printerName, ignoreRunonce, fileName, runonceUsed);
+    return LoadConfigImpl(log, printerName, ignoreRunonce, fileName, runonceUsed);
   } catch (const Error& e) {
     PassOn(e, "LoadConfig");
   }
@@ -203,12 +203,12 @@ std::string GetConfigContent(const Dictionary& settings) {
   }
 }
 
-std::string IniGetUserSetting(std::string_view file, std::string_view section,
+std::string IniGetUserSetting(RunLog& log, std::string_view file, std::string_view section,
                               std::string_view key, std::string_view defaultValue) {
   const std::string path(file);
   if (!PathExists(path)) return std::string(defaultValue);
   IniFile ini;
-  LoadUserFile(ini, path, "IniGetUserSetting");
+  LoadUserFile(log, ini, path, "IniGetUserSetting");
   DictionaryPtr values = ini.data()->Section(section);
   if (values) {
     if (const Value* value = values->Find(key); value && !value->IsDictionary()) {
@@ -218,11 +218,11 @@ std::string IniGetUserSetting(std::string_view file, std::string_view section,
   return std::string(defaultValue);
 }
 
-bool IniSetUserSetting(std::string_view file, std::string_view section, std::string_view key,
-                       std::string_view value) {
+bool IniSetUserSetting(RunLog& log, std::string_view file, std::string_view section,
+                       std::string_view key, std::string_view value) {
   const std::string path(file);
   IniFile ini;
-  if (PathExists(path)) LoadUserFile(ini, path, "IniSetUserSetting");
+  if (PathExists(path)) LoadUserFile(log, ini, path, "IniSetUserSetting");
   Dictionary& document = *ini.data();
   if (section.empty()) {
     document.Set(key, std::string(value));
@@ -243,13 +243,14 @@ std::string UserSettingsFile(std::string_view printerName) {
   return InFolder(DataFolder(), SettingsFileName("user", printerName, true));
 }
 
-std::string GetUserSetting(std::string_view printerName, std::string_view key,
+std::string GetUserSetting(RunLog& log, std::string_view printerName, std::string_view key,
                            std::string_view defaultValue) {
-  return IniGetUserSetting(UserSettingsFile(printerName), kUserSection, key, defaultValue);
+  return IniGetUserSetting(log, UserSettingsFile(printerName), kUserSection, key, defaultValue);
 }
 
-bool SetUserSetting(std::string_view printerName, std::string_view key, std::string_view value) {
-  return IniSetUserSetting(UserSettingsFile(printerName), kUserSection, key, value);
+bool SetUserSetting(RunLog& log, std::string_view printerName, std::string_view key,
+                    std::string_view value) {
+  return IniSetUserSetting(log, UserSettingsFile(printerName), kUserSection, key, value);
 }
 
 void MigrateSettingsFiles(std::string_view printerName) {

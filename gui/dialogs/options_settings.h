@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/dictionary.h"
+#include "settings/log.h"
 
 namespace nimbra {
 
@@ -14,8 +15,8 @@ class SettingsForm;
 
 class OptionsSettings {
  public:
-  // Raises the errors of LoadConfig.
-  explicit OptionsSettings(std::string_view printerName);
+  // Raises the errors of LoadConfig, whose lines go to `log`.
+  OptionsSettings(RunLog& log, std::string_view printerName);
 
   const Dictionary& Settings() const { return *settings_; }
   // The per-user settings file written by Accept.

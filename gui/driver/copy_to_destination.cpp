@@ -35,8 +35,6 @@ void CopyBytes(int from, int to) {
   }
 }
 
-void LogLine(const std::string& text) { TryWriteLog(text); }
-
 std::string ErrorText(const Error& e) {
   return Localize("[L123]Error") + " " + std::to_string(e.Number()) + ": " + e.Description();
 }
@@ -52,7 +50,7 @@ void CopyFileReplacing(const std::string& source, const std::string& destination
 }
 
 bool CopyToDestination(const std::string& source, const std::string& destination, bool silent,
-                       UserInterface& ui, const CopyRetryTiming& timing) {
+                       UserInterface& ui, RunLog& log, const CopyRetryTiming& timing) {
   const std::string route = " (" + source + " -> " + destination + "). ";
   for (;;) {
     auto start = std::chrono::steady_clock::now();
@@ -67,13 +65,13 @@ bool CopyToDestination(const std::string& source, const std::string& destination
         failure = Error(err::kGeneral, e.what());
       }
       if (failure->Number() != err::kPathFileAccess) break;
-      LogLine("Error copying PDF to destination. Possible file lock." + route +
-              ErrorText(*failure));
+      log.TryWrite("Error copying PDF to destination. Possible file lock." + route +
+                   ErrorText(*failure));
       if (std::chrono::steady_clock::now() - start > timing.window) break;
       std::this_thread::sleep_for(timing.pause);
     }
 
-    LogLine(Localize("[L122]Error copying PDF to destination") + route + ErrorText(*failure));
+    log.TryWrite(Localize("[L122]Error copying PDF to destination") + route + ErrorText(*failure));
     // Nobody to ask when no dialog can be shown: the copy has failed.
     if (silent || !ui.DialogsAvailable()) return false;
     std::string question = ReplaceAll(

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <string>
 
+#include "settings/log.h"
+
 namespace nimbra {
 
 class UserInterface;
@@ -32,6 +34,6 @@ void CopyFileReplacing(const std::string& source, const std::string& destination
 // is asked Retry/Cancel (Retry starts over with a new window). True when the file was copied.
 // Never throws.
 bool CopyToDestination(const std::string& source, const std::string& destination, bool silent,
-                       UserInterface& ui, const CopyRetryTiming& timing = {});
+                       UserInterface& ui, RunLog& log, const CopyRetryTiming& timing = {});
 
 }  // namespace nimbra

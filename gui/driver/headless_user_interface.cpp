@@ -55,7 +55,8 @@ MessageResult UnattendedAnswer(MessageButtons buttons) {
   return MessageResult::kCancel;
 }
 
-HeadlessUserInterface::HeadlessUserInterface(std::ostream* out) : out_(out ? out : &std::cerr) {}
+HeadlessUserInterface::HeadlessUserInterface(RunLog& log, std::ostream* out)
+    : log_(log), out_(out ? out : &std::cerr) {}
 
 MessageResult HeadlessUserInterface::ShowMessage(std::string_view text, MessageIcon icon,
                                                  MessageButtons buttons, bool) {
@@ -63,7 +64,7 @@ MessageResult HeadlessUserInterface::ShowMessage(std::string_view text, MessageI
   std::string body = WithLineFeeds(text);
   *out_ << caption << '\n' << body << '\n';
   out_->flush();
-  TryWriteLog(caption + ": " + body);
+  log_.TryWrite(caption + ": " + body);
   return UnattendedAnswer(buttons);
 }
 

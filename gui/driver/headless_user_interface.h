@@ -5,13 +5,14 @@
 #include <ostream>
 
 #include "gui/user_interface/user_interface.h"
+#include "settings/log.h"
 
 namespace nimbra {
 
 class HeadlessUserInterface : public UserInterface {
  public:
-  // Messages are written to `out` (standard error by default).
-  explicit HeadlessUserInterface(std::ostream* out = nullptr);
+  // Messages are written to `out` (standard error by default) and to `log`.
+  explicit HeadlessUserInterface(RunLog& log, std::ostream* out = nullptr);
 
   bool DialogsAvailable() const override { return false; }
   MessageResult ShowMessage(std::string_view text, MessageIcon icon,
@@ -30,6 +31,7 @@ class HeadlessUserInterface : public UserInterface {
   bool BalloonClosed() const override { return true; }
 
  private:
+  RunLog& log_;
   std::ostream* out_;
 };
 

@@ -1,25 +1,41 @@
 #pragma once
 // The state of one gui run, from start-up to exit: what the command line said, who the job is,
 // the job's settings once loaded, and what the pipeline has done so far. Start-up fills the
-// first block, MakePDF the rest; the error handler reads all of it to report a failure.
+// first block, MakePDF the rest; the error handler reads all of it to report a failure. The
+// run's log belongs to whoever runs the job (it is begun before the context and the user
+// interface share it); the context hands it to every step that writes a line.
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "gui/render/ghostscript_version_cache.h"
 #include "platform/dictionary.h"
+#include "settings/log.h"
+#include "settings/script_engine.h"
 
 namespace nimbra {
 
 struct JobContext {
+  explicit JobContext(RunLog& runLog) : log(runLog) {}
+
+  RunLog& log;
+
   // Written at start-up from the command line.
   DictionaryPtr parameters = Dictionary::New();
   std::string sessionId;
   std::string documentName;
   std::string printerName;
   std::string instanceName;
+  // Lines for the run's log that the program gathered before the run began its log (how the
+  // display was found, an earlier attempt that ended early); written right after the command
+  // line. A run with notes keeps its log after the clean-up, as a failed run does.
+  std::vector<std::string> startupNotes;
   // author, title and creationdate of the captured PostScript (filled before MakePDF).
   DictionaryPtr documentProperties = Dictionary::New();
+  // The script macros of the job's settings (the run names the engine's factory).
+  ScriptMacros scripts;
 
   // Written by MakePDF. jobSettings stays null until the job's settings are loaded; from then on
   // the error handler writes a failure status file.
@@ -45,6 +61,9 @@ struct JobContext {
   // close; whether it closed is asked of the user interface).
   bool finishBalloon = false;
   std::optional<std::chrono::steady_clock::time_point> balloonShownAt;
+
+  // What the run learnt of Ghostscript's version (asked once per run at most).
+  GhostscriptVersionCache ghostscriptVersions;
 
   // Capture file of the main Ghostscript run, read by the tray's progress display.
   std::string ghostscriptOutputFile;

@@ -75,11 +75,11 @@ std::string EightDigits(int n) {
 
 // Opening a document or folder needs a desktop; without one (headless) there is nothing to show
 // it on, and a desktop opener started anyway could only fail or wait on a terminal.
-void OpenFolder(const std::string& folder, UserInterface& ui) {
+void OpenFolder(const std::string& folder, UserInterface& ui, RunLog& log) {
   if (ui.DialogsAvailable()) {
     ShellOpen(folder);
   } else {
-    WriteLog("No display: not opening " + folder);
+    log.Write("No display: not opening " + folder);
   }
 }
 
@@ -132,7 +132,7 @@ class Job {
   // Every stage starts here: the error message names the step, and the log records it.
   void Step(std::string_view label, std::string_view logLine = {}) {
     stepLabel_ = label;
-    if (!logLine.empty()) WriteLog(std::string(logLine));
+    if (!logLine.empty()) context_.log.Write(std::string(logLine));
   }
   void WatchProgress(const std::string& captureFile) {
     context_.ghostscriptOutputFile = captureFile;
@@ -143,7 +143,7 @@ class Job {
   }
   void RunProgramLogged(const std::string& logLine, const std::string& program,
                         const std::string& folder) {
-    WriteLog(logLine + program);
+    context_.log.Write(logLine + program);
     RunProgram(program, folder, context_.outputFile, context_.pageCount, context_.fileCount);
   }
 
@@ -182,15 +182,16 @@ bool Job::ResolveSettings() {
     context_.debugMode = resolved.debugMode;
   };
   try {
-    ResolveJobSettings({context_.printerName, context_.documentName, context_.documentProperties},
-                       ui_, resolved);
+    ResolveJobSettings({context_.printerName, context_.documentName, context_.documentProperties,
+                        &context_.scripts},
+                       ui_, context_.log, resolved);
   } catch (...) {
     adoptFlags();
     throw;
   }
   adoptFlags();
   if (!resolved.proceed) {
-    WriteLog("User pressed cancel");
+    context_.log.Write("User pressed cancel");
     return false;
   }
   settingsPtr_ = resolved.settings;
@@ -207,7 +208,7 @@ bool Job::TakeOutputName() {
   // extension.
   outputName_ = FitFileName(settings_->Item("output"));
   if (outputName_.empty()) {
-    WriteLog("No output specified");
+    context_.log.Write("No output specified");
     return false;
   }
   context_.outputFile = outputName_;
@@ -245,14 +246,15 @@ void Job::MakeBackgrounds() {
   Step("Create Superimpose EPS file");
   const std::string fullEpsPattern = Temp(suffix::kSuperimposeFullEps);
   const std::string paramPattern = Temp(suffix::kSuperimposeParams);
-  WriteLog("Superimpose EPS: " + epsPattern_);
-  WriteLog("Superimpose Full EPS: " + fullEpsPattern);
-  WriteLog("Superimpose parameters: " + paramPattern);
+  context_.log.Write("Superimpose EPS: " + epsPattern_);
+  context_.log.Write("Superimpose Full EPS: " + fullEpsPattern);
+  context_.log.Write("Superimpose parameters: " + paramPattern);
   SuperimposeRunner runner;
   const Dictionary& settings = *settings_;
-  runner.runGhostscript = [&settings](const std::string& parameterFile,
+  runner.runGhostscript = [&log = context_.log, &versions = context_.ghostscriptVersions,
+                           &settings](const std::string& parameterFile,
                                       const std::string& captureFile) {
-    RunGhostscript(settings, parameterFile, captureFile);
+    RunGhostscript(log, versions, settings, parameterFile, captureFile);
   };
   runner.captureFileChanged = [this](const std::string& captureFile) {
     WatchProgress(captureFile);
@@ -274,7 +276,8 @@ void Job::PrepareDocuments() {
   const bool holdsPdf = documents.size() > 1 || documents.front().kind == DocumentKind::kPdf;
   if (!holdsPdf) {
     Step("Patch postscript file", "Patch");
-    PatchPostScriptFile(*postScriptSettings_, epsPattern_, patchedFile_, postScriptFile_);
+    PatchPostScriptFile(context_.log, *postScriptSettings_, epsPattern_, patchedFile_,
+                        postScriptFile_);
     Step("Write postscript header", "Header");
     WritePostScriptHeader(headerFile_, *postScriptSettings_, /*includeStamp=*/true);
     renderInputs_ = {headerFile_, patchedFile_};
@@ -287,15 +290,15 @@ void Job::PrepareDocuments() {
   for (const CapturedDocument& document : documents) {
     std::string file = document.file;
     if (document.kind == DocumentKind::kPdf) {
-      WriteLog("PDF: " + file);
+      context_.log.Write("PDF: " + file);
       std::string mended = Temp(suffix::kMendedPdf);
       mended.replace(mended.find('#'), 1, std::to_string(files.size() + 1));
       const PdfInput input = ReadPdfInput(file, mended, PdfaEnabled(*settings_));
-      if (input.file != file) WriteLog("Mended for Ghostscript: " + input.file);
+      if (input.file != file) context_.log.Write("Mended for Ghostscript: " + input.file);
       file = input.file;
       pages += input.pages;
     } else {
-      WriteLog("PostScript: " + file);
+      context_.log.Write("PostScript: " + file);
       pages += GetPageCount(file);
     }
     files.push_back(file);
@@ -331,7 +334,8 @@ void Job::Render() {
 
   Step("Run Ghost to create PDF file", "Ghostscript");
   WatchProgress(paramsCapture_);
-  RunGhostscript(*settings_, paramsFile_, paramsCapture_);
+  RunGhostscript(context_.log, context_.ghostscriptVersions, *settings_, paramsFile_,
+                 paramsCapture_);
   context_.pageCount = ReadPageCount(paramsCapture_);
   RemoveCaptureFile(paramsCapture_);
   // An empty job (or one that paints no page) would otherwise give a blank page reported as
@@ -350,13 +354,13 @@ void Job::Append() {
   const std::string mergeCapture = CaptureFileName(mergeParams);
   const std::string mergeHeaderFile = Temp(suffix::kMergeHeader);
   const std::string mergePdf = Temp(suffix::kMergePdf);
-  WriteLog("Merge parameters: " + mergeParams);
+  context_.log.Write("Merge parameters: " + mergeParams);
   const MergeInputs inputs = MergeOrder(*settings_, currentResult_);
-  WriteLog("Merge: " + inputs.first + " + " + inputs.second);
+  context_.log.Write("Merge: " + inputs.first + " + " + inputs.second);
   WritePostScriptHeader(mergeHeaderFile, *postScriptSettings_, /*includeStamp=*/false);
   WritePdfParameters(mergeParams, mergePdf, *settings_, /*isAppendPass=*/true, mergeCapture,
                      {mergeHeaderFile, inputs.first, inputs.second});
-  RunGhostscript(*settings_, mergeParams, mergeCapture);
+  RunGhostscript(context_.log, context_.ghostscriptVersions, *settings_, mergeParams, mergeCapture);
   currentResult_ = mergePdf;
   RemoveCaptureFile(mergeCapture);
 }
@@ -371,7 +375,7 @@ void Job::Append() {
 void Job::CompleteDocumentInformation() {
   haveResult_ = IsRegularFile(currentResult_);
   if (!haveResult_) {
-    WriteLog("Ghostscript made no output file " + currentResult_);
+    context_.log.Write("Ghostscript made no output file " + currentResult_);
     return;
   }
   if (imageOutput_ || !(PdfaEnabled(*settings_) || appendPass_)) return;
@@ -388,10 +392,11 @@ void Job::MakeImages() {
   Step("Run Ghost to create image files");
   const std::string deviceParams = Temp(suffix::kDeviceParams);
   const std::string deviceCapture = CaptureFileName(deviceParams);
-  WriteLog("Image parameters: " + deviceParams);
+  context_.log.Write("Image parameters: " + deviceParams);
   imageExtension_ =
       WriteImageParameters(deviceParams, imagePattern_, *settings_, deviceCapture, currentResult_);
-  RunGhostscript(*settings_, deviceParams, deviceCapture);
+  RunGhostscript(context_.log, context_.ghostscriptVersions, *settings_, deviceParams,
+                 deviceCapture);
 }
 
 void Job::Deliver() {
@@ -405,7 +410,7 @@ void Job::Deliver() {
       const std::string source = imageBase_ + "_" + EightDigits(n) + "." + imageExtension_;
       if (!IsRegularFile(source)) break;
       const std::string destination = FitFileName(SubstitutePageNumber(outputName_, n));
-      if (!CopyToDestination(source, destination, silent, ui_)) {
+      if (!CopyToDestination(source, destination, silent, ui_, context_.log)) {
         context_.deliveryFailed = true;
         break;
       }
@@ -416,14 +421,15 @@ void Job::Deliver() {
     // Not a single page file: nothing was delivered.
     if (context_.fileCount == 0) context_.deliveryFailed = true;
   } else if (imageOutput_) {
-    context_.deliveryFailed = !CopyToDestination(imagePattern_, outputName_, silent, ui_);
+    context_.deliveryFailed =
+        !CopyToDestination(imagePattern_, outputName_, silent, ui_, context_.log);
     if (!context_.deliveryFailed) context_.fileCount = 1;
   } else {
     stepLabel_ += " source=" + currentResult_ + ", destination=" + outputName_;
     // Renamed into place where it can be (the file stays for inspection in debug mode).
     const bool moved = !IsDebugMode() && MoveToDestination(currentResult_, outputName_);
     context_.deliveryFailed =
-        !moved && !CopyToDestination(currentResult_, outputName_, silent, ui_);
+        !moved && !CopyToDestination(currentResult_, outputName_, silent, ui_, context_.log);
     if (!context_.deliveryFailed) context_.fileCount = 1;
   }
 }
@@ -439,19 +445,19 @@ void Job::ShowCompletion() {
 
   Step("Show the PDF.");
   if (KeywordSetting(*settings_, "showpdf") == "yes" && !context_.deliveryFailed) {
-    WriteLog("Show");
+    context_.log.Write("Show");
     if (ui_.DialogsAvailable()) {
       ShowDocument(outputName_, ui_);
     } else {
-      WriteLog("No display: not opening " + outputName_);
+      context_.log.Write("No display: not opening " + outputName_);
     }
   }
 }
 
 void Job::ReportStatus() {
   Step("Write status file.", "Write status file");
-  WriteStatusFile(!context_.deliveryFailed, *settings_, context_.pageCount, context_.fileCount,
-                  fileList_);
+  WriteStatusFile(context_.log, !context_.deliveryFailed, *settings_, context_.pageCount,
+                  context_.fileCount, fileList_);
 }
 
 void Job::RunFollowUps() {
@@ -478,8 +484,8 @@ void Job::RunFollowUps() {
   Step("Open destination folder.");
   if (YesSetting(settings, "openfolder", FlagTrim::kYes)) {
     const std::string folder = FolderOf(outputName_);
-    WriteLog("Open destination folder " + folder);
-    OpenFolder(folder, ui_);
+    context_.log.Write("Open destination folder " + folder);
+    OpenFolder(folder, ui_, context_.log);
   }
   Step("Log finished.", "Finished");
 }
@@ -489,7 +495,7 @@ void Job::AnnounceDebugFolder() {
   if (IsDebugMode() && !context_.runonceUsed) {
     ui_.ShowMessage("Debugging is enabled. The folder for temporary files will now open.",
                     MessageIcon::kInformation, MessageButtons::kOk, true);
-    OpenFolder(UserTempFolder(), ui_);
+    OpenFolder(UserTempFolder(), ui_, context_.log);
   }
 }
 
@@ -498,7 +504,7 @@ void Job::AnnounceDebugFolder() {
 void MakePDF(JobContext& context, UserInterface& ui, const std::string& postScriptFile,
              std::string& stepLabel) {
   stepLabel = "start";
-  WriteLog("Show GUI");
+  context.log.Write("Show GUI");
   Job job(context, ui, postScriptFile, stepLabel);
   if (!job.ResolveSettings()) return;
   if (job.TakeOutputName()) {

@@ -21,43 +21,46 @@ bool AskSaveAs(const Dictionary& settings) {
 }
 
 // Proposes the last file name in the configured folder.
-void ApplyLastFileName(Dictionary& settings, std::string_view printerName) {
+void ApplyLastFileName(RunLog& log, Dictionary& settings, std::string_view printerName) {
   std::string folder = settings.Item("output");
   if (!IsFolder(folder)) {
     const auto slash = folder.rfind('/');
     folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
   }
   folder = StripTrailingBackslashes(folder);
-  const std::string lastName = GetUserSetting(printerName, "lastfilename", "");
+  const std::string lastName = GetUserSetting(log, printerName, "lastfilename", "");
   if (!lastName.empty()) settings.Set("output", folder + "/" + lastName);
 }
 
 // Proposes the configured file name in the last folder.
-void ApplyLastFolderName(Dictionary& settings, std::string_view printerName) {
+void ApplyLastFolderName(RunLog& log, Dictionary& settings, std::string_view printerName) {
   const std::string name = FileNameOf(settings.Item("output"));
   const std::string folder =
-      StripTrailingBackslashes(GetUserSetting(printerName, "lastfoldername", ""));
+      StripTrailingBackslashes(GetUserSetting(log, printerName, "lastfoldername", ""));
   if (!folder.empty()) settings.Set("output", folder + "/" + name);
 }
 
 }  // namespace
 
-JobSettingsResult ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui) {
+JobSettingsResult ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui,
+                                     RunLog& log) {
   JobSettingsResult result;
-  ResolveJobSettings(request, ui, result);
+  ResolveJobSettings(request, ui, log, result);
   return result;
 }
 
-void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui,
+void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui, RunLog& log,
                         JobSettingsResult& result) {
   result = JobSettingsResult();
-  result.settings = LoadConfig(request.printerName, /*ignoreRunonce=*/false, result.fileName,
+  result.settings = LoadConfig(log, request.printerName, /*ignoreRunonce=*/false, result.fileName,
                                &result.runonceUsed);
   Dictionary& settings = *result.settings;
   result.suppressErrors = YesSetting(settings, "suppresserrors");
   result.debugMode = YesSetting(settings, "debug");
 
-  ExpandSettings(settings, DocumentFacts::From(request.documentName, request.documentProperties));
+  DocumentFacts facts = DocumentFacts::From(request.documentName, request.documentProperties);
+  facts.scripts = request.scripts;
+  ExpandSettings(settings, facts);
 
   // Without a display no dialog can be shown: the job runs as if both were "never".
   const bool dialogs = ui.DialogsAvailable();
@@ -67,10 +70,10 @@ void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui,
 
   if (showDialog || askSaveAs) {
     if (YesSetting(settings, "rememberlastfilename", FlagTrim::kYes)) {
-      ApplyLastFileName(settings, request.printerName);
+      ApplyLastFileName(log, settings, request.printerName);
     }
     if (YesSetting(settings, "rememberlastfoldername", FlagTrim::kYes)) {
-      ApplyLastFolderName(settings, request.printerName);
+      ApplyLastFolderName(log, settings, request.printerName);
     }
     if (askSaveAs) {
       const std::string chosen =
@@ -103,10 +106,10 @@ void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui,
   if ((showDialog || askSaveAs) && result.proceed) {
     const std::string output = settings.Item("output");
     if (YesSetting(settings, "rememberlastfilename", FlagTrim::kYes)) {
-      SetUserSetting(request.printerName, "lastfilename", FileNameOf(output));
+      SetUserSetting(log, request.printerName, "lastfilename", FileNameOf(output));
     }
     if (YesSetting(settings, "rememberlastfoldername", FlagTrim::kYes)) {
-      SetUserSetting(request.printerName, "lastfoldername", FolderOf(output));
+      SetUserSetting(log, request.printerName, "lastfoldername", FolderOf(output));
     }
   }
 }

@@ -6,10 +6,13 @@
 // "never", and the "showpdf" "ask" question is answered "no".
 //
 // Used by the job pipeline (MakePDF). For the options-mode test of "disableoptiondialog" use
-// LoadConfig(printer, /*ignoreRunonce=*/true, name) instead: it does not consume a one-shot file.
+// LoadConfig(log, printer, /*ignoreRunonce=*/true, name) instead: it does not consume a one-shot
+// file.
 #include <string>
 
 #include "platform/dictionary.h"
+#include "settings/log.h"
+#include "settings/script_engine.h"
 
 namespace nimbra {
 
@@ -21,6 +24,8 @@ struct JobSettingsRequest {
   std::string documentName;  // the spooler's document name (macros <docname>, <basedocname>)
   // author, title and creationdate read from the captured PostScript (may be null).
   DictionaryPtr documentProperties;
+  // The run's script macros ("vbs:"); null: every script macro is "".
+  ScriptMacros* scripts = nullptr;
 };
 
 struct JobSettingsResult {
@@ -38,13 +43,15 @@ struct JobSettingsResult {
   bool debugMode = false;       // "debug" is "yes"
 };
 
-// Raises the errors of LoadConfig (1002) and of the macro expansion.
-JobSettingsResult ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui);
+// Raises the errors of LoadConfig (1002) and of the macro expansion. The settings files it
+// reads and writes are named in `log`.
+JobSettingsResult ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui,
+                                     RunLog& log);
 
 // The same, filling `result` as the step goes: when a later step raises (a script macro whose
 // file the engine rejects), `result` already holds the loaded settings, the file name and the
 // flags, so the error report can honour "suppresserrors" and "debug" of the job.
-void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui,
+void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui, RunLog& log,
                         JobSettingsResult& result);
 
 }  // namespace nimbra

@@ -62,7 +62,8 @@ bool PostScriptFileExists(const std::string& path) {
 // choice is accepted) and edits its stored settings.
 void RunOptionsMode(JobContext& context, UserInterface& ui, std::string& stepLabel) {
   std::string fileName;
-  DictionaryPtr settings = LoadConfig(context.printerName, /*ignoreRunonce=*/true, fileName);
+  DictionaryPtr settings =
+      LoadConfig(context.log, context.printerName, /*ignoreRunonce=*/true, fileName);
   if (YesSetting(*settings, "disableoptiondialog", FlagTrim::kYes)) {
     ui.ShowMessage("Options dialog is disabled.", MessageIcon::kInformation, MessageButtons::kOk,
                    true);
@@ -107,10 +108,10 @@ void RunEvent(JobContext& context, const std::vector<std::string>& arguments, Us
 
   stepLabel = "Read Session Id from parameters";
   context.sessionId = params.Item("sessionid");
-  SetLogSessionId(context.sessionId);
-  ResetLog();
-  WriteLog("Command Line: " + CommandLineText(arguments));
-  for (const std::string& note : StartupNotes()) WriteLog(note);
+  context.log.SetSessionId(context.sessionId);
+  context.log.Reset();
+  context.log.Write("Command Line: " + CommandLineText(arguments));
+  for (const std::string& note : context.startupNotes) context.log.Write(note);
 
   stepLabel = "Read PS file from parameters";
   const std::string postScriptFile = params.Item("ps");
@@ -153,22 +154,22 @@ void RunEvent(JobContext& context, const std::vector<std::string>& arguments, Us
   // A run that began with a note (no display to be had, an earlier attempt that ended early)
   // keeps its log like a failed one: it is the only trace of why the job went as it did.
   Cleanup(context.sessionId, context.debugMode,
-          /*errorMode=*/context.deliveryFailed || !StartupNotes().empty(), stepLabel);
+          /*errorMode=*/context.deliveryFailed || !context.startupNotes.empty(), stepLabel);
 }
 
 // Runs one step of the error handler; a failure there is logged (if the log still works) and
 // does not stop the remaining steps.
 template <typename Step>
-void Guarded(const char* what, Step step) noexcept {
+void Guarded(RunLog& log, const char* what, Step step) noexcept {
   try {
     step();
   } catch (const Error& e) {
-    TryWriteLog(std::string("Error handler: ") + what + " failed. Error " +
-                std::to_string(e.Number()) + ": " + e.Description());
+    log.TryWrite(std::string("Error handler: ") + what + " failed. Error " +
+                 std::to_string(e.Number()) + ": " + e.Description());
   } catch (const std::exception& e) {
-    TryWriteLog(std::string("Error handler: ") + what + " failed. " + e.what());
+    log.TryWrite(std::string("Error handler: ") + what + " failed. " + e.what());
   } catch (...) {
-    TryWriteLog(std::string("Error handler: ") + what + " failed.");
+    log.TryWrite(std::string("Error handler: ") + what + " failed.");
   }
 }
 
@@ -180,13 +181,14 @@ void HandleError(JobContext& context, const Error& error, std::string& stepLabel
       "Error " + std::to_string(error.Number()) + ": " + error.Description();
 
   if (context.jobSettings) {
-    Guarded("Write status file", [&] {
-      WriteStatusFile(false, *context.jobSettings, context.pageCount, context.fileCount, "");
+    Guarded(context.log, "Write status file", [&] {
+      WriteStatusFile(context.log, false, *context.jobSettings, context.pageCount,
+                      context.fileCount, "");
     });
   }
   if (!context.runOnErrorCommand.empty() && !context.runOnErrorDone) {
-    Guarded("Run on error", [&] {
-      TryWriteLog("Run on error" + context.runOnErrorCommand);
+    Guarded(context.log, "Run on error", [&] {
+      context.log.TryWrite("Run on error" + context.runOnErrorCommand);
       RunProgram(context.runOnErrorCommand, context.runOnErrorFolder, context.outputFile,
                  context.pageCount, context.fileCount);
       context.runOnErrorDone = true;
@@ -195,8 +197,8 @@ void HandleError(JobContext& context, const Error& error, std::string& stepLabel
   if (context.jobSettings && !context.afterPrintDone) {
     const std::string program = context.jobSettings->Item("afterprintprogram");
     if (!program.empty()) {
-      Guarded("Run afterprintprogram", [&] {
-        TryWriteLog("Run afterprintprogram " + program);
+      Guarded(context.log, "Run afterprintprogram", [&] {
+        context.log.TryWrite("Run afterprintprogram " + program);
         RunProgram(program, context.jobSettings->Item("afterprintprogramdir"), context.outputFile,
                    context.pageCount, context.fileCount);
         context.afterPrintDone = true;
@@ -204,7 +206,7 @@ void HandleError(JobContext& context, const Error& error, std::string& stepLabel
     }
   }
   if (!context.suppressErrors) {
-    Guarded("Show message", [&] {
+    Guarded(context.log, "Show message", [&] {
       std::string text;
       try {
         text = Localize("[L109]An error occured.");
@@ -215,10 +217,10 @@ void HandleError(JobContext& context, const Error& error, std::string& stepLabel
       ui.ShowMessage(text, MessageIcon::kCritical, MessageButtons::kOk, true);
     });
   }
-  TryWriteLog("Error handler. " + errorText);
-  Guarded("Cleanup",
+  context.log.TryWrite("Error handler. " + errorText);
+  Guarded(context.log, "Cleanup",
           [&] { Cleanup(context.sessionId, context.debugMode, /*errorMode=*/true, stepLabel); });
-  Guarded("Hide tray icon", [&] { ui.HideTrayIcon(); });
+  Guarded(context.log, "Hide tray icon", [&] { ui.HideTrayIcon(); });
 }
 
 int Startup(JobContext& context, const std::vector<std::string>& arguments, UserInterface& ui) {
@@ -241,15 +243,11 @@ int Startup(JobContext& context, const std::vector<std::string>& arguments, User
   return 0;
 }
 
-std::vector<std::string>& StartupNotes() {
-  static std::vector<std::string> notes;
-  return notes;
-}
-
-void AddStartupNote(std::string note) { StartupNotes().push_back(std::move(note)); }
-
-int RunGui(const std::vector<std::string>& arguments, UserInterface& ui) {
-  JobContext context;
+int RunGui(const std::vector<std::string>& arguments, UserInterface& ui, RunLog& log,
+           std::vector<std::string> notes, ScriptEngineFactory scriptEngine) {
+  JobContext context(log);
+  context.startupNotes = std::move(notes);
+  context.scripts = ScriptMacros(std::move(scriptEngine));
   return Startup(context, arguments, ui);
 }
 

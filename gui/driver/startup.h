@@ -25,14 +25,11 @@ inline int Startup(JobContext& context, std::string_view commandLine, UserInterf
   return Startup(context, std::vector<std::string>{std::string(commandLine)}, ui);
 }
 
-// Lines for the run's log that the program gathered before the run began its log (how the
-// display was found, an earlier attempt that ended early); written right after the command line.
-// A run with notes keeps its log after the clean-up, as a failed run does.
-void AddStartupNote(std::string note);
-std::vector<std::string>& StartupNotes();
-
-// The same with a fresh job context: what main() calls.
-int RunGui(const std::vector<std::string>& arguments, UserInterface& ui);
+// The same with a fresh job context that writes `log`, begins it with `notes`
+// (JobContext::startupNotes) and evaluates script macros with engines of `scriptEngine`: what
+// main() and the desktop module call.
+int RunGui(const std::vector<std::string>& arguments, UserInterface& ui, RunLog& log,
+           std::vector<std::string> notes, ScriptEngineFactory scriptEngine);
 
 // Reports a failure of the run: failure status file and the follow-up programs that have not run
 // (only once the job's settings exist), the message (unless errors are suppressed), the log line

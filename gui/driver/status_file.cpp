@@ -45,12 +45,12 @@ std::string StatusFileText(bool success, const Dictionary& jobSettings, std::int
   return text;
 }
 
-void WriteStatusFile(bool success, const Dictionary& jobSettings, std::int32_t pageCount,
-                     std::int32_t fileCount, std::string_view fileList) {
+void WriteStatusFile(RunLog& log, bool success, const Dictionary& jobSettings,
+                     std::int32_t pageCount, std::int32_t fileCount, std::string_view fileList) {
   std::string path(TrimSpaces(jobSettings.Item("statusfile")));
   if (path.empty()) return;
   try {
-    WriteLog("Create status file " + path);
+    log.Write("Create status file " + path);
     // A new file of the user replaces the old one: a file or link another user prepared under
     // the name never receives the status (which lists the job's settings).
     ReplaceFileWithBytes(path, Utf8ToUtf16Le(

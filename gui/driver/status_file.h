@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/dictionary.h"
+#include "settings/log.h"
 
 namespace nimbra {
 
@@ -23,7 +24,7 @@ std::string StatusFileText(bool success, const Dictionary& jobSettings, std::int
 // written into another user's file or through another user's link), after logging "Create status file <setting>". An empty
 // setting does nothing. Failure: Error with its own number, source "WriteStatusFile" and the
 // description "Error writing status file '<path>'. Error <number>: <description>".
-void WriteStatusFile(bool success, const Dictionary& jobSettings, std::int32_t pageCount,
-                     std::int32_t fileCount, std::string_view fileList);
+void WriteStatusFile(RunLog& log, bool success, const Dictionary& jobSettings,
+                     std::int32_t pageCount, std::int32_t fileCount, std::string_view fileList);
 
 }  // namespace nimbra

@@ -54,22 +54,22 @@ class OutputFile {
 
 }  // namespace
 
-void PatchPostScriptFile(const Dictionary& jobSettings, const std::string& epsPattern,
+void PatchPostScriptFile(RunLog& log, const Dictionary& jobSettings, const std::string& epsPattern,
                          const std::string& patchedFile, const std::string& postScriptFile) {
-  WriteLog("Begin PatchPostScriptFile");
+  log.Write("Begin PatchPostScriptFile");
   const bool stampUnderPage =
       WatermarkLayer(jobSettings) == "bottom" && WatermarkEnabled(jobSettings);
   DictionaryPtr pageMap;
   if (SuperimposeEnabled(jobSettings)) {
-    WriteLog("GetPageCount: " + postScriptFile);
+    log.Write("GetPageCount: " + postScriptFile);
     const std::int64_t pages = GetPageCount(postScriptFile);
-    WriteLog("MakeSuperimposePageMap: " + epsPattern);
+    log.Write("MakeSuperimposePageMap: " + epsPattern);
     pageMap = MakeSuperimposePageMap(jobSettings, epsPattern, pages);
   }
 
-  WriteLog("Open: " + postScriptFile);
+  log.Write("Open: " + postScriptFile);
   LineReader input(postScriptFile);
-  WriteLog("Open: " + patchedFile);
+  log.Write("Open: " + patchedFile);
   OutputFile output(patchedFile);
 
   // A DSC value stays on its comment line: a line break in a title must not end the comment and
@@ -121,9 +121,9 @@ void PatchPostScriptFile(const Dictionary& jobSettings, const std::string& epsPa
   // given before the document; this copy after it makes the job's information win.
   if (lastEnding.empty()) output.Write("\r\n");
   output.Write(MakeDocInfoMark(jobSettings));
-  WriteLog("Close files");
+  log.Write("Close files");
   output.Close();
-  WriteLog("End PatchPostScriptFile");
+  log.Write("End PatchPostScriptFile");
 }
 
 }  // namespace nimbra

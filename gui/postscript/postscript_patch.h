@@ -6,15 +6,16 @@
 #include <string>
 
 #include "platform/dictionary.h"
+#include "settings/log.h"
 
 namespace nimbra {
 
 // Copies `postScriptFile` into `patchedFile` line by line (any line length, never the whole file
 // in memory). `epsPattern` is the trimmed-EPS name pattern of the backgrounds with "#" for the
 // background's number (superimpose.h); it is used only when `superimpose` is set. Logs the
-// steps to the run's log. Raises the file errors (53 missing input or background EPS, 75 access),
+// steps to `log`. Raises the file errors (53 missing input or background EPS, 75 access),
 // error 6 "Overflow" for a document of more than 32767 pages, and the page-map errors.
-void PatchPostScriptFile(const Dictionary& jobSettings, const std::string& epsPattern,
+void PatchPostScriptFile(RunLog& log, const Dictionary& jobSettings, const std::string& epsPattern,
                          const std::string& patchedFile, const std::string& postScriptFile);
 
 }  // namespace nimbra

@@ -5,11 +5,13 @@
 #include <string>
 
 // GhostscriptTimeout(jobSettings), the time limit of one run, is read with the other settings.
+#include "settings/log.h"
 #include "settings/settings_keys.h"
 
 namespace nimbra {
 
 class Dictionary;
+class GhostscriptVersionCache;
 
 // Oldest Ghostscript the parameter files are written for.
 inline constexpr int kMinimumGhostscriptMajor = 8;
@@ -28,15 +30,16 @@ struct GhostscriptInstallation {
 
 // The first of these that names an existing program: the registry value "ghostscriptfolder"
 // + "/gs"; then "gs" in each folder of PATH (/usr/local/bin:/usr/bin:/bin when PATH is unset).
-// The version comes from the program itself (ReadGhostscriptVersion).
-GhostscriptInstallation FindGhostscript();
+// The version comes from the program itself (ReadGhostscriptVersion with `versions`).
+GhostscriptInstallation FindGhostscript(GhostscriptVersionCache& versions);
 
 // Runs `<exePath> --version` and reads "major.minor[.patch]" from its first line
 // ("10.00.0" gives 10 and 0). Anything else (no output, not a program, a text that is not
-// a version) gives 0 and 0. A version that was read is remembered, for the process and in the
-// user's temporary folder, while the program file stays the same (same file, size and
-// modification time); see ghostscript_version_cache.h.
-GhostscriptVersion ReadGhostscriptVersion(const std::string& exePath);
+// a version) gives 0 and 0. A version that was read is remembered, in `versions` (the run's)
+// and in the user's temporary folder, while the program file stays the same (same file, size
+// and modification time); see ghostscript_version_cache.h.
+GhostscriptVersion ReadGhostscriptVersion(GhostscriptVersionCache& versions,
+                                          const std::string& exePath);
 
 // The version in the first line of `text`, as ReadGhostscriptVersion reads it.
 GhostscriptVersion ParseGhostscriptVersion(const std::string& text);
@@ -55,7 +58,9 @@ bool GhostscriptVersionSupported(int major, int minor);
 //        description is "An error occured while running Ghostscript", two line breaks and
 //        that text;
 //   1000 the process could not be started.
-void RunGhostscript(const Dictionary& jobSettings, const std::string& parameterFile,
-                    const std::string& captureFile);
+// A failed run's exit code and output are written to `log` first. Ghostscript is found with
+// `versions`, the run's memory of its version.
+void RunGhostscript(RunLog& log, GhostscriptVersionCache& versions, const Dictionary& jobSettings,
+                    const std::string& parameterFile, const std::string& captureFile);
 
 }  // namespace nimbra

@@ -142,14 +142,15 @@ GhostscriptVersion ParseGhostscriptVersion(const std::string& text) {
   return {major, minor};
 }
 
-GhostscriptVersion ReadGhostscriptVersion(const std::string& exePath) {
+GhostscriptVersion ReadGhostscriptVersion(GhostscriptVersionCache& versions,
+                                          const std::string& exePath) {
   std::string cacheFolder;
   try {
     cacheFolder = UserTempFolder();
   } catch (...) {
-    // Without a temporary folder the version is only remembered for the process.
+    // Without a temporary folder the version is only remembered for the run.
   }
-  return CachedGhostscriptVersion(exePath, cacheFolder, [](const std::string& path) {
+  return versions.Version(exePath, cacheFolder, [](const std::string& path) {
     return ParseGhostscriptVersion(VersionOutput(path));
   });
 }
@@ -159,7 +160,7 @@ bool GhostscriptVersionSupported(int major, int minor) {
          (major == kMinimumGhostscriptMajor && minor >= kMinimumGhostscriptMinor);
 }
 
-GhostscriptInstallation FindGhostscript() {
+GhostscriptInstallation FindGhostscript(GhostscriptVersionCache& versions) {
   std::string path;
   const std::string configured = SettingsRegistryValue(reg::kGhostscriptFolder);
   if (!configured.empty()) {
@@ -169,7 +170,7 @@ GhostscriptInstallation FindGhostscript() {
   }
   if (path.empty()) path = SearchPath();
   if (path.empty()) return {};
-  const GhostscriptVersion version = ReadGhostscriptVersion(path);
+  const GhostscriptVersion version = ReadGhostscriptVersion(versions, path);
   return {path, version.major, version.minor};
 }
 

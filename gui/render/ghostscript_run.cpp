@@ -62,8 +62,8 @@ class RunScratchFolder {
 
 }  // namespace
 
-void RunGhostscript(const Dictionary& jobSettings, const std::string& parameterFile,
-                    const std::string& captureFile) {
+void RunGhostscript(RunLog& log, GhostscriptVersionCache& versions, const Dictionary& jobSettings,
+                    const std::string& parameterFile, const std::string& captureFile) {
   // The machine's limits bound what one job may cost, whatever its own settings ask for.
   const MachineLimits machine = ReadMachineLimits();
   const long asked = GhostscriptTimeout(jobSettings);
@@ -71,7 +71,7 @@ void RunGhostscript(const Dictionary& jobSettings, const std::string& parameterF
   ProcessLimits limits;
   limits.memoryBytes = static_cast<unsigned long long>(machine.ghostscriptMemoryMB) << 20;
   limits.fileBytes = static_cast<unsigned long long>(machine.ghostscriptOutputMB) << 20;
-  const GhostscriptInstallation gs = FindGhostscript();
+  const GhostscriptInstallation gs = FindGhostscript(versions);
   if (gs.path.empty()) throw Error(err::kNoGhostscript, Localize(kNoGhostscriptText), kOperation);
   if (!GhostscriptVersionSupported(gs.major, gs.minor)) {
     throw Error(err::kGhostscriptTooOld, Localize(kTooOldText), kOperation);
@@ -97,8 +97,8 @@ void RunGhostscript(const Dictionary& jobSettings, const std::string& parameterF
   if (result.exitCode != 0) {
     const std::string output = FileExists(captureFile) ? ReadTextFile(captureFile) : std::string();
     // A log that cannot be written must not hide Ghostscript's own error.
-    TryWriteLog("Ghostscript returned exit code " + std::to_string(result.exitCode) +
-                "\nGhostscript output:\n" + output + "\n");
+    log.TryWrite("Ghostscript returned exit code " + std::to_string(result.exitCode) +
+                 "\nGhostscript output:\n" + output + "\n");
     throw Error(err::kGhostscriptFailed, std::string(kFailedText) + "\n\n" + output, kOperation);
   }
 }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <mutex>
 #include <sstream>
 
 #include "gui/render/cache_file.h"
@@ -24,9 +23,6 @@ std::optional<std::string> FileIdentity(const std::string& exePath) {
            << info.st_mtim.tv_sec << ' ' << info.st_mtim.tv_nsec << '\n';
   return identity.str();
 }
-
-std::mutex remembered_lock;
-std::optional<std::pair<std::string, GhostscriptVersion>> remembered;
 
 // The cache file's text: the identity, then "<major>.<minor>" and a line break.
 std::string CacheText(const std::string& identity, GhostscriptVersion version) {
@@ -49,15 +45,12 @@ std::optional<GhostscriptVersion> ReadCachedVersion(const std::string& file, con
 
 }  // namespace
 
-GhostscriptVersion CachedGhostscriptVersion(
+GhostscriptVersion GhostscriptVersionCache::Version(
     const std::string& exePath, const std::string& cacheFolder,
     const std::function<GhostscriptVersion(const std::string&)>& ask) {
   const std::optional<std::string> identity = FileIdentity(exePath);
   if (!identity) return ask(exePath);
-  {
-    std::lock_guard<std::mutex> guard(remembered_lock);
-    if (remembered && remembered->first == *identity) return remembered->second;
-  }
+  if (remembered_ && remembered_->first == *identity) return remembered_->second;
   const std::string file =
       cacheFolder.empty() ? std::string() : cacheFolder + "/" + kGhostscriptVersionCacheName;
   std::optional<GhostscriptVersion> version;
@@ -68,14 +61,8 @@ GhostscriptVersion CachedGhostscriptVersion(
       WriteCacheFile(file, CacheText(*identity, *version));
     }
   }
-  std::lock_guard<std::mutex> guard(remembered_lock);
-  remembered.emplace(*identity, *version);
+  remembered_.emplace(*identity, *version);
   return *version;
-}
-
-void ForgetGhostscriptVersionForTesting() {
-  std::lock_guard<std::mutex> guard(remembered_lock);
-  remembered.reset();
 }
 
 }  // namespace nimbra

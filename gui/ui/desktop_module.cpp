@@ -21,10 +21,9 @@ extern "C" __attribute__((visibility("default"))) bool nimbra_desktop_run(
     *problem = display.problem;
     return false;
   }
-  // The module carries its own copy of the job's libraries, so it registers the script engine
-  // and hands the start-up notes to its own copy of the driver.
-  nimbra::SetScriptEngineFactory([] { return nimbra::MakeVbScriptEngine(); });
-  for (const std::string& note : *notes) nimbra::AddStartupNote(note);
+  // The run's log belongs to this run; the start-up notes and the script engine are handed to
+  // it with the job.
+  nimbra::RunLog log;
   QApplication app(argc, argv);
   // Qt has its own connection now; the check's may go.
   display.hold.reset();
@@ -38,10 +37,10 @@ extern "C" __attribute__((visibility("default"))) bool nimbra_desktop_run(
   app.setApplicationName("Nimbra Creator");
   // The job ends the program, not the last window: message boxes come and go during a job.
   app.setQuitOnLastWindowClosed(false);
-  nimbra::QtUserInterface ui;
+  nimbra::QtUserInterface ui(log);
   nimbra::UiThreadProxy proxy(ui, app);
   std::thread job([&] {
-    nimbra::RunGui(*arguments, proxy);
+    nimbra::RunGui(*arguments, proxy, log, *notes, [] { return nimbra::MakeVbScriptEngine(); });
     QMetaObject::invokeMethod(
         &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
   });

@@ -121,11 +121,10 @@ std::string HowItEnded(int status) {
 }
 
 void RunHeadless(const std::vector<std::string>& arguments, const std::vector<std::string>& notes) {
+  nimbra::RunLog log;
+  nimbra::HeadlessUserInterface ui(log);
   // Script macros ("<vbs:...>") run on the VBScript engine; settings/ only knows the interface.
-  nimbra::SetScriptEngineFactory([] { return nimbra::MakeVbScriptEngine(); });
-  for (const std::string& note : notes) nimbra::AddStartupNote(note);
-  nimbra::HeadlessUserInterface ui;
-  nimbra::RunGui(arguments, ui);
+  nimbra::RunGui(arguments, ui, log, notes, [] { return nimbra::MakeVbScriptEngine(); });
 }
 
 // In the child: the run on the display. Exits kNoDisplayExit (having done nothing) with the
@@ -191,8 +190,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gui: %s\n", ended.c_str());
         if (!info.spoolFile.empty() && !SpoolFileLeft(info)) {
           // The job's file was used up: nothing to run again. Its log gets the last word.
-          nimbra::SetLogSessionId(info.sessionId);
-          nimbra::TryWriteLog(ended + " after the job's spool file was removed.");
+          nimbra::RunLog log;
+          log.SetSessionId(info.sessionId);
+          log.TryWrite(ended + " after the job's spool file was removed.");
           return 0;
         }
         notes.push_back(ended + (attempt < kDesktopAttempts ? "; the run is started again."

@@ -129,8 +129,8 @@ void OptionsDialog::Ok() {
   accept();
 }
 
-void RunOptionsDialog(const std::string& printerName, QWidget* parent) {
-  OptionsSettings settings(printerName);
+void RunOptionsDialog(RunLog& log, const std::string& printerName, QWidget* parent) {
+  OptionsSettings settings(log, printerName);
   OptionsDialog dialog(printerName, settings, ReadTrueTypeFonts(), parent);
   dialog.exec();
   if (dialog.Error()) std::rethrow_exception(dialog.Error());

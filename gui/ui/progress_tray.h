@@ -24,8 +24,8 @@ class ProgressTray : public QObject {
   // `readPageCount` reads the pages reported so far in a capture file (0 when none).
   // `actions` carry out the balloon's actions on the finished file.
   ProgressTray(DesktopNotifications* notifications,
-               std::function<long(const QString&)> readPageCount,
-               DesktopActions actions = SystemDesktopActions(), QObject* parent = nullptr);
+               std::function<long(const QString&)> readPageCount, DesktopActions actions = {},
+               QObject* parent = nullptr);
 
   void SetTip(const QString& tip);
   void ShowTrayIcon();

@@ -19,15 +19,17 @@ QString Q(std::string_view text) {
 
 }  // namespace
 
-QtUserInterface::QtUserInterface()
-    : tray_(&notifications_, [](const QString& file) {
-        return static_cast<long>(ReadPageCount(file.toStdString()));
-      }) {}
+QtUserInterface::QtUserInterface(RunLog& log)
+    : log_(log),
+      tray_(
+          &notifications_,
+          [](const QString& file) { return static_cast<long>(ReadPageCount(file.toStdString())); },
+          SystemDesktopActions(log)) {}
 
 MessageResult QtUserInterface::ShowMessage(std::string_view text, MessageIcon icon,
                                            MessageButtons buttons, bool setForeground) {
   // The log keeps every message, as without a display.
-  TryWriteLog("Message: " + std::string(text));
+  log_.TryWrite("Message: " + std::string(text));
   return ShowMessageBox(Q(text), icon, buttons, setForeground);
 }
 
@@ -52,7 +54,7 @@ std::optional<std::string> QtUserInterface::SelectPrinter() {
 }
 
 void QtUserInterface::ShowOptionsDialog(std::string_view printerName) {
-  RunOptionsDialog(std::string(printerName));
+  RunOptionsDialog(log_, std::string(printerName));
 }
 
 void QtUserInterface::SetTip(std::string_view tipText) { tray_.SetTip(Q(tipText)); }

@@ -8,12 +8,14 @@
 #include "gui/ui/desktop_notifications.h"
 #include "gui/ui/progress_tray.h"
 #include "gui/user_interface/user_interface.h"
+#include "settings/log.h"
 
 namespace nimbra {
 
 class QtUserInterface : public UserInterface {
  public:
-  QtUserInterface();
+  // Messages and what the desktop failed to open are written to `log`.
+  explicit QtUserInterface(RunLog& log);
 
   bool DialogsAvailable() const override { return true; }
   bool JobSettingsDialogAvailable() const override { return true; }
@@ -35,6 +37,7 @@ class QtUserInterface : public UserInterface {
   bool BalloonClosed() const override;
 
  private:
+  RunLog& log_;
   DesktopNotifications notifications_;
   ProgressTray tray_;
 };

@@ -14,10 +14,10 @@ namespace {
 
 constexpr int kCallTimeoutMs = 3000;
 
-void Open(const QString& target) {
+void Open(RunLog& log, const QString& target) {
   const ShellOpenStatus status = ShellOpenWithStatus(target.toStdString());
   if (status != ShellOpenStatus::kOpened) {
-    TryWriteLog("The desktop could not open " + target.toStdString());
+    log.TryWrite("The desktop could not open " + target.toStdString());
   }
 }
 
@@ -34,11 +34,11 @@ bool ShowItemInFileManager(const QString& file) {
   return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-DesktopActions SystemDesktopActions() {
+DesktopActions SystemDesktopActions(RunLog& log) {
   DesktopActions actions;
-  actions.openFile = [](const QString& file) { Open(file); };
-  actions.showInFolder = [](const QString& file) {
-    if (!ShowItemInFileManager(file)) Open(QFileInfo(file).absolutePath());
+  actions.openFile = [&log](const QString& file) { Open(log, file); };
+  actions.showInFolder = [&log](const QString& file) {
+    if (!ShowItemInFileManager(file)) Open(log, QFileInfo(file).absolutePath());
   };
   return actions;
 }

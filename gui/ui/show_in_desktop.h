@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+#include "settings/log.h"
+
 namespace nimbra {
 
 struct DesktopActions {
@@ -14,7 +16,8 @@ struct DesktopActions {
 // openFile: xdg-open on the file. showInFolder: the file manager's ShowItems
 // (org.freedesktop.FileManager1 on the session bus) with the file selected where a file manager
 // answers; else xdg-open on the file's folder.
-DesktopActions SystemDesktopActions();
+// What the desktop could not open is written to `log`.
+DesktopActions SystemDesktopActions(RunLog& log);
 
 // Asks a file manager on the session bus to show `file` selected in its folder; false when none
 // answers (no bus, no such service, an error reply).

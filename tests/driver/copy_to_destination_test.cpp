@@ -25,6 +25,7 @@ using delivery_test::EmptyLog;
 using delivery_test::FolderEntries;
 using delivery_test::PathExists;
 using delivery_test::ScopedTmpfs;
+using delivery_test::TestLog;
 using delivery_test::UnwritableFolder;
 using delivery_test::WaitingUserInterface;
 using test_support::ReadFileBytes;
@@ -65,7 +66,7 @@ TEST_F(CopyToDestinationTest, CopiesAndReplacesALongerFileCompletelyLeavingNothi
   WriteFileBytes(destination, std::string(50000, 'o'));
   ::chmod(destination.c_str(), 0640);
 
-  EXPECT_TRUE(CopyToDestination(source, destination, false, ui));
+  EXPECT_TRUE(CopyToDestination(source, destination, false, ui, TestLog()));
 
   EXPECT_EQ(ReadFileBytes(destination), "%PDF-1.4 new document");
   // The replaced document keeps its permissions, and no temporary name is left behind.
@@ -77,7 +78,7 @@ TEST_F(CopyToDestinationTest, CopiesAndReplacesALongerFileCompletelyLeavingNothi
 
 TEST_F(CopyToDestinationTest, NewFileGetsTheModeTheUmaskAllows) {
   mode_t old = ::umask(027);
-  bool copied = CopyToDestination(source, destination, false, ui);
+  bool copied = CopyToDestination(source, destination, false, ui, TestLog());
   ::umask(old);
   ASSERT_TRUE(copied);
   EXPECT_EQ(ModeOf(destination), 0640u);
@@ -88,7 +89,7 @@ TEST_F(CopyToDestinationTest, ALinkAtTheDestinationStaysALinkAndItsFileIsReplace
   WriteFileBytes(real, "old");
   ASSERT_EQ(::symlink(real.c_str(), destination.c_str()), 0);
 
-  EXPECT_TRUE(CopyToDestination(source, destination, false, ui));
+  EXPECT_TRUE(CopyToDestination(source, destination, false, ui, TestLog()));
 
   struct stat st {};
   ASSERT_EQ(::lstat(destination.c_str(), &st), 0);
@@ -134,8 +135,8 @@ TEST_F(CopyToDestinationTest, AnotherUsersLinkOrFileIsNeverWrittenThrough) {
     // The victim's own log, so that the status file's log line can be written.
     ::setenv("NIMBRA_SPOOL_FOLDER", logFolder.c_str(), 1);
     ResetFolderCacheForTesting();
-    ResetLogStateForTesting();
-    SetLogSessionId("victim");
+    RunLog log;
+    log.SetSessionId("victim");
     const std::string owner = " belongs to another user (uid " + std::to_string(attacker) +
                               ") in a shared folder; it is not replaced.";
     try {
@@ -160,7 +161,7 @@ TEST_F(CopyToDestinationTest, AnotherUsersLinkOrFileIsNeverWrittenThrough) {
     settings.Set("statusfile", status);
     settings.Set("ownerpassword", "s3cret");
     try {
-      WriteStatusFile(true, settings, 1, 1, "  File1=" + planted);
+      WriteStatusFile(log, true, settings, 1, 1, "  File1=" + planted);
       return 5;
     } catch (const Error& e) {
       if (e.Description().find("The destination " + status + owner) == std::string::npos) return 6;
@@ -177,7 +178,7 @@ TEST_F(CopyToDestinationTest, AnotherUsersLinkOrFileIsNeverWrittenThrough) {
 }
 
 TEST_F(CopyToDestinationTest, CopyOntoItselfKeepsTheContent) {
-  EXPECT_TRUE(CopyToDestination(source, source, false, ui));
+  EXPECT_TRUE(CopyToDestination(source, source, false, ui, TestLog()));
   EXPECT_EQ(ReadFileBytes(source), "%PDF-1.4 new document");
 }
 
@@ -200,7 +201,7 @@ TEST_P(ImmediateFailureTest, MissingDestinationFolderFailsAtOnce) {
   ui.dialogsAvailable = c.dialogs;
   const std::string nowhere = dir / "no-such-folder/Report.pdf";
 
-  EXPECT_FALSE(CopyToDestination(source, nowhere, c.silent, ui));
+  EXPECT_FALSE(CopyToDestination(source, nowhere, c.silent, ui, TestLog()));
 
   EXPECT_EQ(CountLogLines(kLockLine), 0);
   EXPECT_EQ(CountLogLines(std::string(kFailureLine) + source + " -> " + nowhere + "). Error 53: "),
@@ -222,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ImmediateFailureTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CopyToDestinationTest, MissingSourceFailsAtOnce) {
-  EXPECT_FALSE(CopyToDestination(dir / "gone.pdf", destination, true, ui));
+  EXPECT_FALSE(CopyToDestination(dir / "gone.pdf", destination, true, ui, TestLog()));
   EXPECT_EQ(CountLogLines(kLockLine), 0);
   EXPECT_EQ(CountLogLines("Error 53: "), 1);
   EXPECT_FALSE(PathExists(destination));
@@ -233,7 +234,7 @@ TEST_F(CopyToDestinationTest, UnwritableDestinationFailsAfterItsRetries) {
   if (!locked.Available()) GTEST_SKIP() << locked.SkipReason();
 
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(CopyToDestination(source, destination, true, ui, kShortRetries));
+  EXPECT_FALSE(CopyToDestination(source, destination, true, ui, TestLog(), kShortRetries));
   auto elapsed = std::chrono::steady_clock::now() - start;
 
   EXPECT_GE(elapsed, kShortRetries.window);
@@ -255,7 +256,7 @@ TEST_F(CopyToDestinationTest, DestinationThatBecomesWritableDuringTheRetriesIsCo
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     locked.MakeWritable();
   });
-  const bool copied = CopyToDestination(source, destination, false, ui);
+  const bool copied = CopyToDestination(source, destination, false, ui, TestLog());
   viewer.join();
   EXPECT_TRUE(copied);
 
@@ -270,7 +271,7 @@ TEST_F(CopyToDestinationTest, RetryWhileStillLockedStartsOverAndCancelGivesUp) {
   if (!locked.Available()) GTEST_SKIP() << locked.SkipReason();
   ui.messageAnswers = {MessageResult::kRetry, MessageResult::kCancel};
 
-  EXPECT_FALSE(CopyToDestination(source, destination, false, ui, kShortRetries));
+  EXPECT_FALSE(CopyToDestination(source, destination, false, ui, TestLog(), kShortRetries));
 
   // Retry gave a second round of retries and a second question, answered Cancel.
   EXPECT_EQ(ui.messages.size(), 2u);
@@ -285,7 +286,7 @@ TEST_F(CopyToDestinationTest, RetryAfterTheLockIsGoneCopies) {
   ui.onShowMessage = [&] { locked.MakeWritable(); };
   ui.messageAnswers = {MessageResult::kRetry};
 
-  EXPECT_TRUE(CopyToDestination(source, destination, false, ui, kShortRetries));
+  EXPECT_TRUE(CopyToDestination(source, destination, false, ui, TestLog(), kShortRetries));
 
   EXPECT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ReadFileBytes(destination), "%PDF-1.4 new document");
@@ -298,7 +299,7 @@ TEST_F(CopyToDestinationTest, FullDiskFailsAtOnceAndKeepsTheExistingDestination)
   WriteFileBytes(source, std::string(256 * 1024, 'p'));
   ui.messageAnswers = {MessageResult::kCancel};
 
-  EXPECT_FALSE(CopyToDestination(source, destination, false, ui));
+  EXPECT_FALSE(CopyToDestination(source, destination, false, ui, TestLog()));
 
   EXPECT_EQ(ReadFileBytes(destination), "previous document");
   EXPECT_EQ(FolderEntries(dir / "out"), std::vector<std::string>{"Report.pdf"});

@@ -54,6 +54,7 @@ std::unique_ptr<test_support::ScratchFolder> g_tempFolder;
 std::unique_ptr<test_support::ScratchFolder> g_appScratch;
 std::string g_tempRoot;
 std::string g_appFolder;
+std::unique_ptr<RunLog> g_log;
 
 }  // namespace
 
@@ -66,12 +67,13 @@ void DeliveryEnvironment::SetUp() {
   ::setenv("NIMBRA_SPOOL_FOLDER", g_tempRoot.c_str(), 1);
   ::setenv("NIMBRA_APP_FOLDER", g_appFolder.c_str(), 1);
   ResetFolderCacheForTesting();
-  ResetLogStateForTesting();
-  SetLogSessionId("delivery-test");
+  g_log = std::make_unique<RunLog>();
+  g_log->SetSessionId("delivery-test");
   LoadLanguageFrom(g_appFolder);
 }
 
 void DeliveryEnvironment::TearDown() {
+  g_log.reset();
   g_tempFolder.reset();
   g_appScratch.reset();
 }
@@ -79,10 +81,12 @@ void DeliveryEnvironment::TearDown() {
 const std::string& DeliveryEnvironment::TempRoot() { return g_tempRoot; }
 const std::string& DeliveryEnvironment::AppFolder() { return g_appFolder; }
 
+RunLog& TestLog() { return *g_log; }
+
 std::vector<std::string> LogLines() {
   std::vector<std::string> lines;
-  if (!PathExists(LogFileName())) return lines;
-  std::istringstream in(ReadFileBytes(LogFileName()));
+  if (!PathExists(TestLog().FileName())) return lines;
+  std::istringstream in(ReadFileBytes(TestLog().FileName()));
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
@@ -90,7 +94,7 @@ std::vector<std::string> LogLines() {
   return lines;
 }
 
-void EmptyLog() { ResetLog(); }
+void EmptyLog() { TestLog().Reset(); }
 
 int CountLogLines(const std::string& text) {
   auto lines = LogLines();

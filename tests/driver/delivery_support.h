@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "settings/log.h"
 #include "tests/driver/fake_user_interface_support.h"
 #include "tests/support/file_bytes.h"
 
 namespace nimbra::delivery_test {
 
 // Points TMPDIR and NIMBRA_APP_FOLDER at fresh folders (so the run's temporary folder, its log
-// and the debug marker are the test's own) and starts the log of session "delivery-test".
+// and the debug marker are the test's own) and makes the run's log of session "delivery-test"
+// (TestLog()).
 // Register it from a test file:
 //   static auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DeliveryEnvironment);
 class DeliveryEnvironment : public ::testing::Environment {
@@ -26,7 +28,8 @@ class DeliveryEnvironment : public ::testing::Environment {
   static const std::string& AppFolder();
 };
 
-// The log lines written so far by this process; EmptyLog() forgets them.
+// The run's log of the tests, and the lines written to it so far; EmptyLog() forgets them.
+RunLog& TestLog();
 std::vector<std::string> LogLines();
 void EmptyLog();
 // How many log lines contain `text`.

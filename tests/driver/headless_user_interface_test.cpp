@@ -29,9 +29,10 @@ TEST(HeadlessUserInterface, MessageGoesToTheStreamAndTheLogWithCaptionAndIconWor
   };
   for (const auto& c : cases) {
     test::Sandbox sandbox;
-    SetLogSessionId("ui");
+    RunLog runLog;
+    runLog.SetSessionId("ui");
     std::ostringstream out;
-    HeadlessUserInterface ui(&out);
+    HeadlessUserInterface ui(runLog, &out);
     ui.ShowMessage(c.text, c.icon);
     EXPECT_EQ(out.str(), c.shown);
     const std::string log = test::ReadAll(sandbox.LogFile("ui"));
@@ -43,8 +44,9 @@ TEST(HeadlessUserInterface, MessageGoesToTheStreamAndTheLogWithCaptionAndIconWor
 
 TEST(HeadlessUserInterface, NobodyIsAskedAndNoDialogOpens) {
   test::Sandbox sandbox;
+  RunLog log;
   std::ostringstream out;
-  HeadlessUserInterface ui(&out);
+  HeadlessUserInterface ui(log, &out);
   EXPECT_FALSE(ui.DialogsAvailable());
   EXPECT_EQ(ui.ShowMessage("q", MessageIcon::kQuestion, MessageButtons::kYesNo), MessageResult::kNo);
   EXPECT_EQ(ui.ShowMessage("r", MessageIcon::kExclamation, MessageButtons::kRetryCancel),

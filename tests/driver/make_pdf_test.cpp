@@ -35,13 +35,13 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 // Runs the job the monitor would start for the fixture, with these settings of the printer.
-JobContext RunJob(const Sandbox& sandbox, FakeUserInterface& ui, Settings settings,
+JobContext RunJob(const Sandbox& sandbox, FakeUserInterface& ui, RunLog& log, Settings settings,
                   const std::string& sessionId = "job") {
   // "showpdf" is "ask" by default, which would put a question before everything else.
   settings.insert(settings.begin(),
                   {{"statusfile", sandbox.out + "/status.txt"}, {"showpdf", "no"}});
   sandbox.WriteSettings(settings);
-  JobContext context;
+  JobContext context(log);
   Startup(context,
           "ps=\"" + kTwoPages + "\", sessionid=\"" + sessionId +
               "\", doc=\"Two pages\", printer=\"Nimbra_Creator\"",
@@ -104,7 +104,8 @@ TEST(MakePDF, CancelledOrWithoutOutputTheJobEndsQuietly) {
     settings.emplace_back("debug", "yes");  // keeps the log
     settings.emplace_back("runonerror", "touch " + test::Quoted(sandbox.out + "/onerror"));
     settings.emplace_back("afterprintprogram", "touch " + test::Quoted(sandbox.out + "/after"));
-    RunJob(sandbox, ui, settings);
+    RunLog log;
+    RunJob(sandbox, ui, log, settings);
     const auto lines = LogMessages(sandbox, "job");
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(InOrder(lines, {"Show GUI", c.lastLine}));
@@ -139,7 +140,8 @@ TEST(MakePDF, ProgressAndCompletionDisplay) {
     const std::string pdf = sandbox.out + "/two.pdf";
     Settings settings = {{"showsettings", "never"}, {"output", pdf}, {"debug", "yes"}};
     settings.insert(settings.end(), c.settings.begin(), c.settings.end());
-    JobContext context = RunJob(sandbox, ui, settings);
+    RunLog log;
+    JobContext context = RunJob(sandbox, ui, log, settings);
     EXPECT_EQ(ui.calls, c.calls);
     EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
     const bool balloon = Contains(c.name, "defaults") || Contains(c.name, "showprogress no");
@@ -163,7 +165,9 @@ TEST(MakePDF, FailedCopyAsksToRetryUnlessErrorsAreSuppressed) {
   FakeUserInterface ui;
   ui.messageAnswers = {MessageResult::kRetry, MessageResult::kCancel};
   const std::string destination = sandbox.out + "/missing/x.pdf";
-  JobContext context = RunJob(sandbox, ui, {{"showsettings", "never"}, {"output", destination}});
+  RunLog log;
+  JobContext context =
+      RunJob(sandbox, ui, log, {{"showsettings", "never"}, {"output", destination}});
   ASSERT_EQ(ui.messages.size(), 2u);
   for (const auto& m : ui.messages) {
     EXPECT_EQ(m.icon, MessageIcon::kExclamation);
@@ -211,7 +215,8 @@ TEST(MakePDF, GhostscriptWithoutAnOutputFileIsAFailedDelivery) {
     for (auto [key, value] : c.settings) {
       settings.emplace_back(key, key == "output" ? sandbox.out + "/" + value : value);
     }
-    JobContext context = RunJob(sandbox, ui, settings);
+    RunLog log;
+    JobContext context = RunJob(sandbox, ui, log, settings);
     EXPECT_EQ(ui.balloons.size(), 0u);
     EXPECT_EQ(context.fileCount, 0);
     EXPECT_TRUE(context.runOnErrorDone);
@@ -229,8 +234,9 @@ TEST(MakePDF, FollowUpProgramsRunOnceWhenALaterStepFails) {
   FakeUserInterface ui;
   // The copy fails (run-on-error starts in the pipeline), then the after-print program cannot be
   // started (its folder is missing): the error handler must not start run-on-error again.
+  RunLog log;
   JobContext context =
-      RunJob(sandbox, ui,
+      RunJob(sandbox, ui, log,
              {{"showsettings", "never"},
               {"suppresserrors", "no"},
               {"output", sandbox.out + "/missing/x.pdf"},
@@ -264,7 +270,8 @@ TEST(MakePDF, SuppressedErrorsAreStillReportedEverywhereButOnScreen) {
        {"output", sandbox.out + "/x.pdf"},
        {"statusfile", sandbox.out + "/status.txt"},
        {"runonerror", "echo ran >> " + test::Quoted(sandbox.out + "/onerror.txt")}});
-  JobContext context;
+  RunLog log;
+  JobContext context(log);
   Startup(context, "ps=\"" + broken + "\" sessionid=quiet printer=Nimbra_Creator", ui);
   EXPECT_TRUE(context.suppressErrors);
   EXPECT_TRUE(ui.messages.empty());
@@ -297,8 +304,6 @@ TEST(MakePDF, AFailingMacroHonoursTheJobsSuppressErrorsAndDebug) {
     Sandbox sandbox;
     std::filesystem::create_directories(sandbox.app + "/macros");
     std::ofstream(sandbox.app + "/macros/broken.vbs") << "x =\r\n";
-    SetScriptEngineFactory([] { return std::make_unique<RejectingEngine>(); });
-    ResetScriptEngineForTesting();
     FakeUserInterface ui;
     Settings settings = {{"showsettings", "never"}, {"output", sandbox.out + "/<vbs:Title()>.pdf"}};
     if (suppress) {
@@ -306,10 +311,10 @@ TEST(MakePDF, AFailingMacroHonoursTheJobsSuppressErrorsAndDebug) {
       settings.emplace_back("debug", "yes");
     }
     sandbox.WriteSettings(settings);
-    JobContext context;
+    RunLog log;
+    JobContext context(log);
+    context.scripts = ScriptMacros([] { return std::make_unique<RejectingEngine>(); });
     Startup(context, "ps=\"" + kTwoPages + "\" sessionid=macro printer=Nimbra_Creator", ui);
-    SetScriptEngineFactory(nullptr);
-    ResetScriptEngineForTesting();
 
     EXPECT_EQ(context.suppressErrors, suppress);
     EXPECT_EQ(context.debugMode, suppress);
@@ -337,7 +342,8 @@ TEST(MakePDF, DebugMarkerKeepsFilesAndAnnouncesTheTemporaryFolder) {
                                {"output", sandbox.out + "/x.pdf"},
                                {"statusfile", sandbox.out + "/status.txt"}};
     sandbox.WriteSettings(settings, test::kPrinter, runonce ? "runonce" : "settings");
-    JobContext context;
+    RunLog log;
+    JobContext context(log);
     Startup(context, "ps=\"" + kTwoPages + "\" sessionid=dbg printer=Nimbra_Creator", ui);
     EXPECT_EQ(context.runonceUsed, runonce);
     EXPECT_EQ(test::PdfInfoField(sandbox.out + "/x.pdf", "Pages"), "2");
@@ -382,7 +388,8 @@ TEST(MakePDF, AppendPassPutsTheNewPagesWhereTheSettingsSay) {
     Sandbox sandbox;
     FakeUserInterface ui;
     const std::string pdf = sandbox.out + "/merged.pdf";
-    RunJob(sandbox, ui,
+    RunLog log;
+    RunJob(sandbox, ui, log,
            {{"showsettings", "never"},
             {"output", pdf},
             {"debug", "yes"},
@@ -407,7 +414,8 @@ TEST(MakePDF, MissingMergeFileIsSkippedAndTheOutputStillEncrypted) {
   Sandbox sandbox;
   FakeUserInterface ui;
   const std::string pdf = sandbox.out + "/secret.pdf";
-  RunJob(sandbox, ui,
+  RunLog log;
+  RunJob(sandbox, ui, log,
          {{"showsettings", "never"},
           {"output", pdf},
           {"debug", "yes"},

@@ -43,7 +43,7 @@ class ResolveJobSettingsTest : public ::testing::Test {
     request.documentProperties = Dictionary::New();
     request.documentProperties->Set("title", title);
     request.documentProperties->Set("author", "Ann");
-    return ResolveJobSettings(request, ui_);
+    return ResolveJobSettings(request, ui_, env_.TestLog());
   }
 
   SettingsTestEnvironment env_;
@@ -111,8 +111,8 @@ TEST_F(ResolveJobSettingsTest, SaveAsChoiceBecomesTheOutputAndItsFolderIsRemembe
   EXPECT_EQ(result.settings->Item("output"), "/chosen/place/final.pdf");
   EXPECT_EQ(result.chosenOutputName, "/chosen/place/final.pdf");
   // rememberlastfoldername is on by default, rememberlastfilename off.
-  EXPECT_EQ(GetUserSetting(kPrinter, "lastfoldername", "?"), "/chosen/place/");
-  EXPECT_EQ(GetUserSetting(kPrinter, "lastfilename", "?"), "?");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), kPrinter, "lastfoldername", "?"), "/chosen/place/");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), kPrinter, "lastfilename", "?"), "?");
 }
 
 TEST_F(ResolveJobSettingsTest, CancelledSaveAsWithoutSettingsDialogLeavesNoOutput) {
@@ -157,8 +157,8 @@ TEST_F(ResolveJobSettingsTest, SettingsDialogDecidesAndItsEditsAreRemembered) {
   JobSettingsResult result = Resolve();
   EXPECT_TRUE(result.proceed);
   EXPECT_EQ(result.settings->Item("output"), "/edited/folder/new.pdf");
-  EXPECT_EQ(GetUserSetting(kPrinter, "lastfilename", ""), "new.pdf");
-  EXPECT_EQ(GetUserSetting(kPrinter, "lastfoldername", ""), "/edited/folder/");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), kPrinter, "lastfilename", ""), "new.pdf");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), kPrinter, "lastfoldername", ""), "/edited/folder/");
 
   // Cancelled: the job does not go on and nothing is remembered.
   ui_.editSettings = [](Dictionary& settings) {
@@ -167,8 +167,8 @@ TEST_F(ResolveJobSettingsTest, SettingsDialogDecidesAndItsEditsAreRemembered) {
   };
   result = Resolve();
   EXPECT_FALSE(result.proceed);
-  EXPECT_EQ(GetUserSetting(kPrinter, "lastfilename", ""), "new.pdf");
-  EXPECT_EQ(GetUserSetting(kPrinter, "lastfoldername", ""), "/edited/folder/");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), kPrinter, "lastfilename", ""), "new.pdf");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), kPrinter, "lastfoldername", ""), "/edited/folder/");
 }
 
 TEST_F(ResolveJobSettingsTest, RememberedNamesShapeTheProposal) {
@@ -199,8 +199,9 @@ TEST_F(ResolveJobSettingsTest, RememberedNamesShapeTheProposal) {
               "rememberlastfoldername=" + c.flags.substr(slash + 1)});
     const std::string userFile = UserSettingsFile(kPrinter);
     std::remove(userFile.c_str());
-    if (!c.lastFile.empty()) SetUserSetting(kPrinter, "lastfilename", c.lastFile);
-    if (!c.lastFolder.empty()) SetUserSetting(kPrinter, "lastfoldername", c.lastFolder);
+    if (!c.lastFile.empty()) SetUserSetting(env_.TestLog(), kPrinter, "lastfilename", c.lastFile);
+    if (!c.lastFolder.empty())
+      SetUserSetting(env_.TestLog(), kPrinter, "lastfoldername", c.lastFolder);
     ui_ = ScriptedSettingsUi();
     ui_.saveAsAnswer = "/chosen/x.pdf";
     Resolve();
@@ -268,21 +269,19 @@ class RejectingEngine : public ScriptEngine {
 };
 
 TEST_F(ResolveJobSettingsTest, FlagsAreKnownWhenTheMacroExpansionFails) {
-  ResetScriptEngineForTesting();
-  SetScriptEngineFactory([] { return std::make_unique<RejectingEngine>(); });
+  ScriptMacros scripts([] { return std::make_unique<RejectingEngine>(); });
   env_.Write(env_.AppFolder() + "/macros/m.vbs", "code\r\n");
   Settings({"suppresserrors=yes", "debug=yes", "title=<vbs:Title()>"});
   JobSettingsRequest request;
   request.printerName = kPrinter;
+  request.scripts = &scripts;
   JobSettingsResult result;
   try {
-    ResolveJobSettings(request, ui_, result);
+    ResolveJobSettings(request, ui_, env_.TestLog(), result);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), 13);
   }
-  SetScriptEngineFactory(nullptr);
-  ResetScriptEngineForTesting();
   EXPECT_TRUE(result.suppressErrors);
   EXPECT_TRUE(result.debugMode);
   EXPECT_FALSE(result.proceed);

@@ -53,7 +53,6 @@ Sandbox::Sandbox() {
   setenv("NIMBRA_APP_FOLDER", app.c_str(), 1);
   setenv("NIMBRA_REGISTRY", registry.c_str(), 1);
   ResetFolderCacheForTesting();
-  ResetLogStateForTesting();
   // Taken once: after GiveTo the folders belong to another user, and this process would no
   // longer accept them as its own.
   dataFolder_ = nimbra::DataFolder();
@@ -61,10 +60,7 @@ Sandbox::Sandbox() {
 }
 
 // The folder itself goes with scratch_, after this.
-Sandbox::~Sandbox() {
-  ResetFolderCacheForTesting();
-  ResetLogStateForTesting();
-}
+Sandbox::~Sandbox() { ResetFolderCacheForTesting(); }
 
 std::string Sandbox::DataFolder() const { return dataFolder_; }
 std::string Sandbox::TempFolder() const { return tempFolder_; }

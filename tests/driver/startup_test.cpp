@@ -23,8 +23,11 @@ using test::FakeUserInterface;
 using test::Sandbox;
 
 struct GuiRun {
+  explicit GuiRun(std::chrono::milliseconds logOpenTimeout = kLogOpenTimeout)
+      : log(logOpenTimeout) {}
+  RunLog log;
   FakeUserInterface ui;
-  JobContext context;
+  JobContext context{log};
   int exitCode = -1;
 };
 
@@ -68,9 +71,8 @@ TEST(Startup, StartupNotesFollowTheCommandLineAndKeepTheLog) {
     SCOPED_TRACE(withNote ? "with a note" : "without");
     Sandbox sandbox;
     GuiRun run;
-    if (withNote) AddStartupNote(note);
+    if (withNote) run.context.startupNotes.push_back(note);
     RunWith(run, R"(msg="x", sessionid="s1")");
-    StartupNotes().clear();
     const std::string log = test::ReadAll(sandbox.LogFile("s1"));
     if (withNote) {
       const std::size_t command = log.find("Command Line: ");
@@ -173,11 +175,10 @@ TEST(Startup, WithoutAJobTheOptionsOfTheChosenPrinterOpen) {
 
 TEST(Startup, ErrorHandlerFinishesWhenTheLogCannotBeWritten) {
   Sandbox sandbox;
-  SetLogOpenTimeoutForTesting(std::chrono::milliseconds(200));
   // The log's name is taken by a folder with content: it can be neither removed nor opened.
   const std::string blocked = sandbox.LogFile("blocked");
   std::filesystem::create_directories(blocked + "/inside");
-  GuiRun run;
+  GuiRun run(std::chrono::milliseconds(200));
   RunWith(run, R"(msg="hello", sessionid="blocked")");
   EXPECT_EQ(run.exitCode, 0);
   ASSERT_EQ(run.ui.messages.size(), 1u);
@@ -186,7 +187,6 @@ TEST(Startup, ErrorHandlerFinishesWhenTheLogCannotBeWritten) {
   // The handler went on past its failed log line: it hid the tray icon at the end.
   ASSERT_FALSE(run.ui.calls.empty());
   EXPECT_EQ(run.ui.calls.back(), "HideTrayIcon");
-  SetLogOpenTimeoutForTesting(std::chrono::seconds(20));
 }
 
 TEST(Startup, VeryLongCommandLineGivesAClearResult) {

@@ -13,6 +13,7 @@ using delivery_test::CountLogLines;
 using delivery_test::DeliveryEnvironment;
 using delivery_test::EmptyLog;
 using delivery_test::PathExists;
+using delivery_test::TestLog;
 using test_support::ReadFileBytes;
 using test_support::ScratchFolder;
 using test_support::WriteFileBytes;
@@ -44,7 +45,7 @@ class StatusFileTest : public ::testing::Test {
 };
 
 TEST_F(StatusFileTest, SuccessWritesTheExactLinesInUtf16WithoutByteOrderMark) {
-  WriteStatusFile(true, *settings, 3, 1, "  File1=/home/u/Desktop/Report.pdf");
+  WriteStatusFile(TestLog(), true, *settings, 3, 1, "  File1=/home/u/Desktop/Report.pdf");
   const std::string expected =
       "[Status]\r\n"
       "  Errors=0\r\n"
@@ -62,7 +63,7 @@ TEST_F(StatusFileTest, SuccessWritesTheExactLinesInUtf16WithoutByteOrderMark) {
 }
 
 TEST_F(StatusFileTest, FailureWithoutFilesHasAnEmptyFileSection) {
-  WriteStatusFile(false, *settings, 0, 0, "");
+  WriteStatusFile(TestLog(), false, *settings, 0, 0, "");
   std::string text = ReadFileBytes(statusPath);
   EXPECT_NE(text.find(Utf16Ascii("  Errors=1\r\n  PageCount=0\r\n  FileCount=0\r\n\r\n[Files]\r\n"
                                  "\r\n[PDF Printer]\r\n")),
@@ -70,7 +71,8 @@ TEST_F(StatusFileTest, FailureWithoutFilesHasAnEmptyFileSection) {
 }
 
 TEST_F(StatusFileTest, PageFilesAreListedOneLineEachWhateverTheLineBreak) {
-  WriteStatusFile(true, *settings, 2, 3, "  File1=/o/a-1.png\n  File2=/o/a-2.png\r\n  File3=/o/a-3.png");
+  WriteStatusFile(TestLog(), true, *settings, 2, 3,
+                  "  File1=/o/a-1.png\n  File2=/o/a-2.png\r\n  File3=/o/a-3.png");
   EXPECT_NE(ReadFileBytes(statusPath)
                 .find(Utf16Ascii("[Files]\r\n  File1=/o/a-1.png\r\n  File2=/o/a-2.png\r\n"
                                  "  File3=/o/a-3.png\r\n\r\n[PDF Printer]")),
@@ -79,7 +81,7 @@ TEST_F(StatusFileTest, PageFilesAreListedOneLineEachWhateverTheLineBreak) {
 
 TEST_F(StatusFileTest, ReplacesALongerPreviousFileCompletely) {
   WriteFileBytes(statusPath, std::string(100000, 'x'));
-  WriteStatusFile(true, *settings, 1, 1, "  File1=a");
+  WriteStatusFile(TestLog(), true, *settings, 1, 1, "  File1=a");
   std::string text = ReadFileBytes(statusPath);
   EXPECT_EQ(text.find("xxxx"), std::string::npos);
   EXPECT_LT(text.size(), 1000u);
@@ -88,18 +90,18 @@ TEST_F(StatusFileTest, ReplacesALongerPreviousFileCompletely) {
 
 TEST_F(StatusFileTest, PathIsTrimmedAndEmptySettingWritesNothing) {
   settings->Set("statusfile", "  " + statusPath + "  ");
-  WriteStatusFile(true, *settings, 1, 1, "");
+  WriteStatusFile(TestLog(), true, *settings, 1, 1, "");
   EXPECT_TRUE(PathExists(statusPath));
 
   EmptyLog();
   settings->Set("statusfile", "   ");
-  WriteStatusFile(true, *settings, 1, 1, "");
+  WriteStatusFile(TestLog(), true, *settings, 1, 1, "");
   EXPECT_EQ(CountLogLines("Create status file"), 0);
 }
 
 TEST_F(StatusFileTest, TextBeyondAsciiIsWrittenAsUtf16) {
   settings->Set("title", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");  // é € and an emoji
-  WriteStatusFile(true, *settings, 1, 1, "");
+  WriteStatusFile(TestLog(), true, *settings, 1, 1, "");
   const std::string bytes = ReadFileBytes(statusPath);
   const std::string expected = Utf16Ascii("  title=Caf") + std::string("\xE9\x00", 2) +
                                Utf16Ascii(" ") + std::string("\xAC\x20", 2) + Utf16Ascii(" ") +
@@ -111,7 +113,7 @@ TEST_F(StatusFileTest, PasswordsAreLeftOutOfTheSettings) {
   settings->Set("ownerpassword", "owner-secret");
   settings->Set("userpassword", "user-secret");
   settings->Set("keylength", "128");
-  WriteStatusFile(true, *settings, 1, 1, "");
+  WriteStatusFile(TestLog(), true, *settings, 1, 1, "");
   const std::string text = ReadFileBytes(statusPath);
   EXPECT_EQ(text.find(Utf16Ascii("secret")), std::string::npos);
   EXPECT_EQ(text.find(Utf16Ascii("password")), std::string::npos);
@@ -123,7 +125,7 @@ TEST_F(StatusFileTest, UnwritablePathRaisesWithTheDocumentedDescription) {
   const std::string missing = dir / "no-such-folder/status.txt";
   settings->Set("statusfile", missing);
   try {
-    WriteStatusFile(false, *settings, 0, 0, "");
+    WriteStatusFile(TestLog(), false, *settings, 0, 0, "");
     FAIL() << "no error raised";
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), err::kFileNotFound);

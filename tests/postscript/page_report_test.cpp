@@ -31,7 +31,7 @@ Rendered Render(const TempFolder& temp, const Dictionary& settings, const std::s
   const std::string header = temp.File("header.ps");
   const std::string patched = temp.File("patched.ps");
   EXPECT_TRUE(WritePostScriptHeader(header, settings, true));
-  PatchPostScriptFile(settings, temp.File("si_#.eps"), patched, input);
+  PatchPostScriptFile(temp.TestLog(), settings, temp.File("si_#.eps"), patched, input);
   r.pdf = temp.File("out.pdf");
   r.capture = temp.File("params.out");
   r.status = RunPdfwrite({header, patched}, r.pdf, r.capture);
@@ -121,7 +121,7 @@ TEST(DocumentInformation, PdfaOutputStaysPdfa) {
   const std::string header = temp.File("header.ps");
   const std::string patched = temp.File("patched.ps");
   ASSERT_TRUE(WritePostScriptHeader(header, *settings, true));
-  PatchPostScriptFile(*settings, "", patched, Fixture("plain.ps"));
+  PatchPostScriptFile(temp.TestLog(), *settings, "", patched, Fixture("plain.ps"));
   const std::string pdf = temp.File("out.pdf");
   const std::string capture = temp.File("params.out");
   // The PDF/A arguments of the rendering pass; the page markers go to -sstdout as there.

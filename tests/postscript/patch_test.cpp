@@ -32,7 +32,7 @@ TEST(PatchPostScriptFile, KeepsEveryByteOfTheFixturesButTitleAndAuthor) {
   const DictionaryPtr settings = MakeSettings({{"title", "Quarterly report"}, {"author", "Jane"}});
   for (const char* name : {"plain.ps", "testpage.ps", "form_russian.ps"}) {
     const std::string patched = temp.File("patched.ps");
-    PatchPostScriptFile(*settings, "", patched, Fixture(name));
+    PatchPostScriptFile(temp.TestLog(), *settings, "", patched, Fixture(name));
     std::string expected = ReadAll(Fixture(name));
     const auto titleStart = expected.find("%%Title: ");
     expected.replace(titleStart, expected.find('\n', titleStart) - titleStart, "%%Title: Quarterly report");
@@ -49,7 +49,7 @@ TEST(PatchPostScriptFile, ReplacesHeaderCommentsOnlyBeforeTheFirstPage) {
            "%!PS-Adobe-3.0\n%%Title: old\n%%For: someone\n%%TITLE: other case\n%%Title: again\r\n"
            "%%Page: 1 1\n%%Title: inside\n%%For: inside\n");
   const DictionaryPtr settings = MakeSettings({{"title", "New (1)"}});
-  PatchPostScriptFile(*settings, "", temp.File("out.ps"), input);
+  PatchPostScriptFile(temp.TestLog(), *settings, "", temp.File("out.ps"), input);
   EXPECT_EQ(WithoutTrailer(ReadAll(temp.File("out.ps"))),
             "%!PS-Adobe-3.0\n%%Title: New (1)\n%%For: \n%%TITLE: other case\n%%Title: New (1)\r\n"
             "%%Page: 1 1\n%%Title: inside\n%%For: inside\n");
@@ -59,7 +59,7 @@ TEST(PatchPostScriptFile, ALineBreakInTheTitleCannotEndTheComment) {
   TempFolder temp;
   WriteAll(temp.File("in.ps"), "%!PS\n%%Title: x\n");
   const DictionaryPtr settings = MakeSettings({{"title", "a\r\n/x 1 def"}});
-  PatchPostScriptFile(*settings, "", temp.File("out.ps"), temp.File("in.ps"));
+  PatchPostScriptFile(temp.TestLog(), *settings, "", temp.File("out.ps"), temp.File("in.ps"));
   EXPECT_EQ(WithoutTrailer(ReadAll(temp.File("out.ps"))), "%!PS\n%%Title: a /x 1 def\n");
 }
 
@@ -69,7 +69,8 @@ TEST(PatchPostScriptFile, CopiesLongLinesAndOddLineEndsUnchanged) {
   input += std::string(3 * 1024 * 1024, 'x') + "\n";  // a line of 3 MB
   input += std::string("bin\0ary\x80\xFF", 10) + "\r\n\r\r\n\n%%EOF";
   WriteAll(temp.File("in.ps"), input);
-  PatchPostScriptFile(*MakeSettings({}), "", temp.File("out.ps"), temp.File("in.ps"));
+  PatchPostScriptFile(temp.TestLog(), *MakeSettings({}), "", temp.File("out.ps"),
+                      temp.File("in.ps"));
   const std::string patched = ReadAll(temp.File("out.ps"));
   EXPECT_EQ(WithoutTrailer(patched), input + "\r\n");
   EXPECT_TRUE(patched.ends_with("/DOCINFO pdfmark\r\n"));
@@ -96,7 +97,7 @@ TEST(PatchPostScriptFile, NamesTheStampUnderEveryPageOnlyForTheBottomLayer) {
     SCOPED_TRACE(std::string(c.layer) + "/" + c.text + "/" + c.head);
     WriteAll(temp.File("in.ps"), c.head + body);
     const DictionaryPtr settings = MakeSettings({{"watermarklayer", c.layer}, {"watermarktext", c.text}});
-    PatchPostScriptFile(*settings, "", temp.File("out.ps"), temp.File("in.ps"));
+    PatchPostScriptFile(temp.TestLog(), *settings, "", temp.File("out.ps"), temp.File("in.ps"));
     const std::string call = "null\r\n" + PageDrawingCall(true, c.blended) + "\r\n";
     const std::string expected =
         c.inserted ? c.head + "%%Page: 1 1\n" + call + "page1\n%%Page: 2 2\n" + call + "page2\n"
@@ -113,7 +114,8 @@ TEST(PatchPostScriptFile, InsertsTheBackgroundOfEachPageFromThePageMap) {
   const DictionaryPtr settings = MakeSettings({{"superimpose", "a.pdf<1>b.pdf<3>"},
                                                {"watermarktext", "X"},
                                                {"watermarklayer", "bottom"}});
-  PatchPostScriptFile(*settings, temp.File("si_#.eps"), temp.File("out.ps"), temp.File("in.ps"));
+  PatchPostScriptFile(temp.TestLog(), *settings, temp.File("si_#.eps"), temp.File("out.ps"),
+                      temp.File("in.ps"));
   const std::string with = PageDrawingCall(true, false) + "\r\n";
   EXPECT_EQ(WithoutTrailer(ReadAll(temp.File("out.ps"))),
             "%!PS\n%%Page: 1 1\nBACKGROUND-ONE\r\n" + with + "p1\n%%Page: 2 2\nnull\r\n" + with +
@@ -126,7 +128,8 @@ TEST(PatchPostScriptFile, MissingBackgroundOrInputIsAFileError) {
   const DictionaryPtr settings = MakeSettings({{"superimpose", "a.pdf"}});
   for (const std::string& input : {temp.File("in.ps"), temp.File("missing.ps")}) {
     try {
-      PatchPostScriptFile(*settings, temp.File("none_#.eps"), temp.File("out.ps"), input);
+      PatchPostScriptFile(temp.TestLog(), *settings, temp.File("none_#.eps"), temp.File("out.ps"),
+                          input);
       FAIL() << "no error for " << input;
     } catch (const Error& e) {
       EXPECT_EQ(e.Number(), 53) << input;
@@ -140,21 +143,23 @@ TEST(PatchPostScriptFile, MoreThan32767PagesOverflow) {
   for (int i = 0; i < 32768; ++i) input += "%%Page: x\n";
   WriteAll(temp.File("in.ps"), input);
   try {
-    PatchPostScriptFile(*MakeSettings({}), "", temp.File("out.ps"), temp.File("in.ps"));
+    PatchPostScriptFile(temp.TestLog(), *MakeSettings({}), "", temp.File("out.ps"),
+                        temp.File("in.ps"));
     FAIL() << "no overflow";
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), 6);
   }
   input.resize(input.size() - std::string("%%Page: x\n").size());
   WriteAll(temp.File("in.ps"), input);
-  EXPECT_NO_THROW(PatchPostScriptFile(*MakeSettings({}), "", temp.File("out.ps"), temp.File("in.ps")));
+  EXPECT_NO_THROW(PatchPostScriptFile(temp.TestLog(), *MakeSettings({}), "", temp.File("out.ps"),
+                                      temp.File("in.ps")));
 }
 
 TEST(PatchPostScriptFile, EndsWithTheJobsDocumentInformation) {
   TempFolder temp;
   WriteAll(temp.File("in.ps"), "%!PS\n%%Title: (x)\n");
   const DictionaryPtr settings = MakeSettings({{"title", "Отчёт"}, {"keywords", "k"}});
-  PatchPostScriptFile(*settings, "", temp.File("out.ps"), temp.File("in.ps"));
+  PatchPostScriptFile(temp.TestLog(), *settings, "", temp.File("out.ps"), temp.File("in.ps"));
   EXPECT_EQ(ReadAll(temp.File("out.ps")), "%!PS\n%%Title: Отчёт\n" + MakeDocInfoMark(*settings));
 }
 

@@ -45,14 +45,12 @@ TempFolder::TempFolder() {
   setenv("TMPDIR", path_.c_str(), 1);
   setenv("NIMBRA_SPOOL_FOLDER", path_.c_str(), 1);
   ResetFolderCacheForTesting();
-  ResetLogStateForTesting();
-  SetLogSessionId("test");
+  log_->SetSessionId("test");
 }
 
 TempFolder::~TempFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
-  ResetLogStateForTesting();
 }
 
 std::string Fixture(const std::string& name) { return std::string(NIMBRA_TEST_DATA) + "/" + name; }

@@ -2,15 +2,17 @@
 // Shared helpers of the PostScript tests: a temporary folder, real Ghostscript and poppler runs,
 // rendered pixels, and the run log pointed into the temporary folder.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/dictionary.h"
+#include "settings/log.h"
 
 namespace nimbra::test {
 
-// A fresh folder made with mkdtemp, removed with its content at the end. While it lives, the
-// run's log (WriteLog) goes into it.
+// A fresh folder made with mkdtemp, removed with its content at the end, and the run's log of
+// session "test" (TestLog()), which writes into it.
 class TempFolder {
  public:
   TempFolder();
@@ -19,9 +21,11 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
   const std::string& Path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
+  RunLog& TestLog() const { return *log_; }
 
  private:
   std::string path_;
+  std::unique_ptr<RunLog> log_ = std::make_unique<RunLog>();
 };
 
 std::string Fixture(const std::string& name);  // NIMBRA_TEST_DATA + "/" + name

@@ -27,7 +27,7 @@ std::string Render(const TempFolder& temp, const Dictionary& settings, const std
   const std::string header = temp.File(name + "_header.ps");
   const std::string patched = temp.File(name + "_patched.ps");
   EXPECT_TRUE(WritePostScriptHeader(header, settings, true));
-  PatchPostScriptFile(settings, "", patched, input);
+  PatchPostScriptFile(temp.TestLog(), settings, "", patched, input);
   const std::string pdf = temp.File(name + ".pdf");
   EXPECT_EQ(test::RunPdfwrite({header, patched}, pdf, temp.File(name + ".out")), 0)
       << test::ReadAll(temp.File(name + ".out"));

@@ -156,7 +156,7 @@ TEST(MakeSuperimposeFiles, BackgroundsPaintUnderThePagesTheyAreMeantFor) {
   const std::string header = temp.File("header.ps");
   const std::string patched = temp.File("patched.ps");
   ASSERT_TRUE(WritePostScriptHeader(header, *settings, true));
-  PatchPostScriptFile(*settings, temp.File("si_#.eps"), patched, document);
+  PatchPostScriptFile(temp.TestLog(), *settings, temp.File("si_#.eps"), patched, document);
   const std::string pdf = temp.File("out.pdf");
   ASSERT_EQ(test::RunPdfwrite({header, patched}, pdf, temp.File("out.out")), 0)
       << test::ReadAll(temp.File("out.out"));
@@ -184,7 +184,8 @@ TEST(MakeSuperimposeFiles, BackgroundUnderACupsFixture) {
   const std::string header = temp.File("header.ps");
   const std::string patched = temp.File("patched.ps");
   ASSERT_TRUE(WritePostScriptHeader(header, *settings, true));
-  PatchPostScriptFile(*settings, temp.File("si_#.eps"), patched, Fixture("plain.ps"));
+  PatchPostScriptFile(temp.TestLog(), *settings, temp.File("si_#.eps"), patched,
+                      Fixture("plain.ps"));
   const std::string pdf = temp.File("out.pdf");
   ASSERT_EQ(test::RunPdfwrite({header, patched}, pdf, temp.File("out.out")), 0)
       << test::ReadAll(temp.File("out.out"));
@@ -242,7 +243,7 @@ TEST(MakeSuperimposeFiles, ErrorsAfterOrInsideABackgroundFailTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string patched = temp.File("patched.ps");
-    PatchPostScriptFile(*settings, temp.File(c.epsPattern), patched, c.document);
+    PatchPostScriptFile(temp.TestLog(), *settings, temp.File(c.epsPattern), patched, c.document);
     const std::string out = temp.File("out.out");
     EXPECT_NE(test::RunPdfwrite({header, patched}, temp.File("out.pdf"), out), 0);
     const std::string output = test::ReadAll(out);
@@ -251,7 +252,7 @@ TEST(MakeSuperimposeFiles, ErrorsAfterOrInsideABackgroundFailTheRun) {
   }
   // Without an error the same background and document still make all three pages.
   const std::string patched = temp.File("patched.ps");
-  PatchPostScriptFile(*settings, temp.File("si_#.eps"), patched, document);
+  PatchPostScriptFile(temp.TestLog(), *settings, temp.File("si_#.eps"), patched, document);
   EXPECT_EQ(test::RunPdfwrite({header, patched}, temp.File("out.pdf"), temp.File("out.out")), 0);
   EXPECT_EQ(test::PageMarkers(temp.File("out.out")), (std::vector<int>{1, 2, 3}));
 }

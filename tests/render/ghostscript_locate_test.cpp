@@ -43,37 +43,39 @@ TEST(GhostscriptVersionSupportedTest, Minimum850) {
 
 TEST(ReadGhostscriptVersionTest, RealGhostscriptAndThingsThatAreNot) {
   test::RenderWorld world;
-  const auto real = FindGhostscript();
+  const auto real = FindGhostscript(world.Versions());
   ASSERT_FALSE(real.path.empty()) << "Ghostscript is installed on every build machine";
-  const GhostscriptVersion v = ReadGhostscriptVersion(real.path);
+  const GhostscriptVersion v = ReadGhostscriptVersion(world.Versions(), real.path);
   EXPECT_TRUE(GhostscriptVersionSupported(v.major, v.minor)) << v.major << "." << v.minor;
   EXPECT_EQ(v.major, real.major);
 
-  const GhostscriptVersion missing = ReadGhostscriptVersion(world.Path("nothing/gs"));
+  const GhostscriptVersion missing =
+      ReadGhostscriptVersion(world.Versions(), world.Path("nothing/gs"));
   EXPECT_EQ(missing.major, 0);
   test_support::WriteFileBytes(world.Path("not-a-program"), "10.00.0\n");  // not executable
-  EXPECT_EQ(ReadGhostscriptVersion(world.Path("not-a-program")).major, 0);
+  EXPECT_EQ(ReadGhostscriptVersion(world.Versions(), world.Path("not-a-program")).major, 0);
   const std::string silent = world.MakeFakeGhostscript("silent", "exit 0");
-  EXPECT_EQ(ReadGhostscriptVersion(silent + "/gs").major, 0);
+  EXPECT_EQ(ReadGhostscriptVersion(world.Versions(), silent + "/gs").major, 0);
 }
 
 TEST(ReadGhostscriptVersionTest, AsksTheProgramOnceUntilItChanges) {
   test::RenderWorld world;
   const std::string folder = world.MakeFakeGhostscript("counting", "echo x >> \"$0.calls\"; echo 9.10");
   const std::string gs = folder + "/gs";
-  EXPECT_EQ(ReadGhostscriptVersion(gs).minor, 10);
-  EXPECT_EQ(ReadGhostscriptVersion(gs).minor, 10);
+  GhostscriptVersionCache firstRun;
+  EXPECT_EQ(ReadGhostscriptVersion(firstRun, gs).minor, 10);
+  EXPECT_EQ(ReadGhostscriptVersion(firstRun, gs).minor, 10);
   EXPECT_EQ(test_support::ReadFileBytes(gs + ".calls"), "x\n");
-  // The next run of gui (a new process) finds it in the temporary folder.
-  ForgetGhostscriptVersionForTesting();
-  EXPECT_EQ(ReadGhostscriptVersion(gs).minor, 10);
+  // The next run of gui finds it in the temporary folder.
+  GhostscriptVersionCache secondRun;
+  EXPECT_EQ(ReadGhostscriptVersion(secondRun, gs).minor, 10);
   EXPECT_EQ(test_support::ReadFileBytes(gs + ".calls"), "x\n");
   // Another Ghostscript installed in its place is asked again.
   world.MakeFakeGhostscript("counting", "echo x >> \"$0.calls\"; echo 10.05.1");
-  EXPECT_EQ(ReadGhostscriptVersion(gs).major, 10);
+  EXPECT_EQ(ReadGhostscriptVersion(secondRun, gs).major, 10);
   EXPECT_EQ(test_support::ReadFileBytes(gs + ".calls"), "x\nx\n");
-  ForgetGhostscriptVersionForTesting();
-  EXPECT_EQ(ReadGhostscriptVersion(gs).major, 10);
+  GhostscriptVersionCache thirdRun;
+  EXPECT_EQ(ReadGhostscriptVersion(thirdRun, gs).major, 10);
   EXPECT_EQ(test_support::ReadFileBytes(gs + ".calls"), "x\nx\n");
 }
 
@@ -81,14 +83,14 @@ TEST(ReadGhostscriptVersionTest, UnknownOrDamagedAnswersAreAskedAgain) {
   test::RenderWorld world;
   const std::string gs =
       world.MakeFakeGhostscript("mute", "echo x >> \"$0.calls\"; echo unknown") + "/gs";
-  EXPECT_EQ(ReadGhostscriptVersion(gs).major, 0);
-  ForgetGhostscriptVersionForTesting();
-  EXPECT_EQ(ReadGhostscriptVersion(gs).major, 0);
+  EXPECT_EQ(ReadGhostscriptVersion(world.Versions(), gs).major, 0);
+  GhostscriptVersionCache nextRun;
+  EXPECT_EQ(ReadGhostscriptVersion(nextRun, gs).major, 0);
   EXPECT_EQ(test_support::ReadFileBytes(gs + ".calls"), "x\nx\n");
 
   const std::string known =
       world.MakeFakeGhostscript("known", "echo x >> \"$0.calls\"; echo 9.52") + "/gs";
-  EXPECT_EQ(ReadGhostscriptVersion(known).minor, 52);
+  EXPECT_EQ(ReadGhostscriptVersion(world.Versions(), known).minor, 52);
   // A cache file that does not read back as written is not believed.
   std::string cacheFile;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(world.Path("tmp"))) {
@@ -98,8 +100,8 @@ TEST(ReadGhostscriptVersionTest, UnknownOrDamagedAnswersAreAskedAgain) {
   std::string text = test_support::ReadFileBytes(cacheFile);
   text.replace(text.rfind("9.52"), 4, "9.5x");
   test_support::WriteFileBytes(cacheFile, text);
-  ForgetGhostscriptVersionForTesting();
-  EXPECT_EQ(ReadGhostscriptVersion(known).minor, 52);
+  GhostscriptVersionCache runAfterTheDamage;
+  EXPECT_EQ(ReadGhostscriptVersion(runAfterTheDamage, known).minor, 52);
   EXPECT_EQ(test_support::ReadFileBytes(known + ".calls"), "x\nx\n");
 }
 
@@ -107,7 +109,7 @@ TEST(FindGhostscriptTest, ConfiguredFolderWinsOverPath) {
   test::RenderWorld world;
   const std::string folder = world.MakeFakeGhostscript("configured gs", "echo 9.05");
   world.SetGhostscriptFolder(folder + "///");
-  const GhostscriptInstallation gs = FindGhostscript();
+  const GhostscriptInstallation gs = FindGhostscript(world.Versions());
   EXPECT_EQ(gs.path, folder + "/gs");
   EXPECT_EQ(gs.major, 9);
   EXPECT_EQ(gs.minor, 5);
@@ -119,7 +121,7 @@ TEST(FindGhostscriptTest, ConfiguredFolderWithoutGsFallsBackToPath) {
   world.SetGhostscriptFolder(world.Path("empty"));
   const std::string onPath = world.MakeFakeGhostscript("bin", "echo 8.71");
   world.SetEnv("PATH", world.Path("nowhere") + "::relative:" + onPath + ":/usr/bin");
-  const GhostscriptInstallation gs = FindGhostscript();
+  const GhostscriptInstallation gs = FindGhostscript(world.Versions());
   EXPECT_EQ(gs.path, onPath + "/gs");
   EXPECT_EQ(gs.major, 8);
   EXPECT_EQ(gs.minor, 71);
@@ -132,13 +134,13 @@ TEST(FindGhostscriptTest, PathSkipsFilesThatCannotRun) {
   std::filesystem::create_directories(world.Path("second/gs"));  // a folder named gs
   const std::string third = world.MakeFakeGhostscript("third", "echo 10.02.1");
   world.SetEnv("PATH", world.Path("first") + ":" + world.Path("second") + ":" + third);
-  EXPECT_EQ(FindGhostscript().path, third + "/gs");
+  EXPECT_EQ(FindGhostscript(world.Versions()).path, third + "/gs");
 }
 
 TEST(FindGhostscriptTest, NothingFound) {
   test::RenderWorld world;
   world.SetEnv("PATH", world.Path("nowhere"));
-  const GhostscriptInstallation gs = FindGhostscript();
+  const GhostscriptInstallation gs = FindGhostscript(world.Versions());
   EXPECT_EQ(gs.path, "");
   EXPECT_EQ(gs.major, 0);
   EXPECT_EQ(gs.minor, 0);

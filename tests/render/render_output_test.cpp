@@ -28,7 +28,8 @@ class RenderOutputTest : public ::testing::Test {
     const std::string pdf = world_.Path(name);
     params_ = world_.Path("params.gs");
     WritePdfParameters(params_, pdf, settings_, false, world_.Path("params.out"), {header, document});
-    RunGhostscript(settings_, params_, world_.Path("params.out"));
+    RunGhostscript(world_.TestLog(), world_.Versions(), settings_, params_,
+                   world_.Path("params.out"));
     return pdf;
   }
   std::string Tool(const std::string& commandLine, int expectedExit = 0) {
@@ -197,7 +198,8 @@ class ImagePassTest : public RenderOutputTest {
     const std::string params = world_.Path("device_param.gs");
     const std::string extension = WriteImageParameters(params, base, settings_,
                                                        world_.Path("device_param.out"), pdf);
-    RunGhostscript(settings_, params, world_.Path("device_param.out"));
+    RunGhostscript(world_.TestLog(), world_.Versions(), settings_, params,
+                   world_.Path("device_param.out"));
     return extension;
   }
 };

@@ -32,15 +32,10 @@ RenderWorld::RenderWorld() {
   SetEnv("NIMBRA_REGISTRY", Path("registry.reg"));
   WriteFileBytes(Path("registry.reg"), "");
   ResetFolderCacheForTesting();
-  ResetLogStateForTesting();
-  ForgetGhostscriptVersionForTesting();
-  SetLogSessionId("render-test");
+  log_->SetSessionId("render-test");
 }
 
-RenderWorld::~RenderWorld() {
-  ResetFolderCacheForTesting();
-  ResetLogStateForTesting();
-}
+RenderWorld::~RenderWorld() { ResetFolderCacheForTesting(); }
 
 void RenderWorld::SetEnv(const char* name, const std::string& value) { env_.Set(name, value); }
 
@@ -65,7 +60,7 @@ std::string RenderWorld::MakeFakeGhostscript(const std::string& folderName,
 }
 
 std::string RenderWorld::Log() const {
-  const std::string path = LogFileName();
+  const std::string path = log_->FileName();
   return PathExists(path) ? ReadFileBytes(path) : std::string();
 }
 

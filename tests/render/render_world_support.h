@@ -4,8 +4,11 @@
 // its own. The environment and the process caches are restored afterwards. Also the helpers to
 // make fake Ghostscript programs (for failures real Ghostscript cannot be made to show) and to
 // run the real PDF tools that check the results.
+#include <memory>
 #include <string>
 
+#include "gui/render/ghostscript_version_cache.h"
+#include "settings/log.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
@@ -32,7 +35,11 @@ class RenderWorld {
   // the folder.
   std::string MakeFakeGhostscript(const std::string& folderName, const std::string& body);
 
-  // The text of the run's log so far ("" when nothing was logged).
+  // The run's log of the test (session "render-test") and its text so far ("" when nothing was
+  // logged).
+  RunLog& TestLog() const { return *log_; }
+  // What the test's run remembers of Ghostscript's version.
+  GhostscriptVersionCache& Versions() const { return *versions_; }
   std::string Log() const;
 
  private:
@@ -40,6 +47,8 @@ class RenderWorld {
   test_support::ScratchFolder scratch_{"nimbra-render"};
   test_support::ScopedEnv env_;
   std::string root_;
+  std::unique_ptr<RunLog> log_ = std::make_unique<RunLog>();
+  std::unique_ptr<GhostscriptVersionCache> versions_ = std::make_unique<GhostscriptVersionCache>();
 };
 
 

@@ -99,26 +99,25 @@ TEST(ScriptEngine, ResultsThatAreNoTextGiveNothing) {
   EXPECT_EQ(engine->Eval("New RegExp"), std::nullopt);
 }
 
-// The settings' EvaluateScriptMacro with this engine and macro files in an application folder.
+// The settings' script macros with this engine and macro files in an application folder.
 class ScriptMacroFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     env_.Set("NIMBRA_APP_FOLDER", app_.Path());
     std::filesystem::create_directory(app_ / "macros");
-    ResetScriptEngineForTesting();
-    SetScriptEngineFactory([] { return MakeVbScriptEngine(); });
-  }
-  void TearDown() override {
-    SetScriptEngineFactory(nullptr);
-    ResetScriptEngineForTesting();
   }
   void CopyMacro(const std::string& name) {
     test_support::WriteFileBytes(app_ / ("macros/" + name),
                                  test_support::ReadFileBytes(std::string(NIMBRA_TEST_DATA) + "/macros/" + name));
   }
 
+  static ScriptMacros VbScriptMacros() {
+    return ScriptMacros([] { return MakeVbScriptEngine(); });
+  }
+
   test_support::ScratchFolder app_{"nimbra-script-macros"};
   test_support::ScopedEnv env_;
+  ScriptMacros scripts_ = VbScriptMacros();
 };
 
 TEST_F(ScriptMacroFiles, MacroFilesCleanTitlesAndChooseDestinations) {
@@ -141,8 +140,9 @@ TEST_F(ScriptMacroFiles, MacroFilesCleanTitlesAndChooseDestinations) {
       {"notes", "ArchiveFolder() = Year(Date) & \"_Unsorted\"", "True"},
   };
   for (const Case& c : cases) {
-    ResetScriptEngineForTesting();
-    EXPECT_EQ(EvaluateScriptMacro(c.expression, c.title), c.expected) << c.title << " / " << c.expression;
+    scripts_ = VbScriptMacros();  // a new engine: the context's title is the case's
+    EXPECT_EQ(scripts_.Evaluate(c.expression, c.title), c.expected)
+        << c.title << " / " << c.expression;
   }
 }
 
@@ -151,7 +151,7 @@ TEST_F(ScriptMacroFiles, TheHeaderBeforeTheMarkerIsNoCode) {
                                "This header is prose, not code: it would not compile.\r\n"
                                "rem -- macro region begins\r\n"
                                "Function Header()\r\n  Header = \"loaded\"\r\nEnd Function\r\n");
-  EXPECT_EQ(EvaluateScriptMacro("Header()", "t"), "loaded");
+  EXPECT_EQ(scripts_.Evaluate("Header()", "t"), "loaded");
 }
 
 TEST_F(ScriptMacroFiles, ARejectedFileFailsWithItsPathLineAndSource) {
@@ -159,7 +159,7 @@ TEST_F(ScriptMacroFiles, ARejectedFileFailsWithItsPathLineAndSource) {
                                "' header\r\nREM -- MACRO REGION BEGINS\r\nFunction Broken()\r\n"
                                "  Broken = (1 + \r\nEnd Function\r\n");
   try {
-    EvaluateScriptMacro("Broken()", "t");
+    scripts_.Evaluate("Broken()", "t");
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), 1023);
@@ -172,7 +172,7 @@ TEST_F(ScriptMacroFiles, ARejectedFileFailsWithItsPathLineAndSource) {
 TEST_F(ScriptMacroFiles, ARuntimeErrorOfAFileIsReportedLikeACompileError) {
   test_support::WriteFileBytes(app_ / "macros/runtime.vbs", "x = 1\r\ny = CInt(\"many\")\r\n");
   try {
-    EvaluateScriptMacro("x", "t");
+    scripts_.Evaluate("x", "t");
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), 13);
@@ -183,9 +183,9 @@ TEST_F(ScriptMacroFiles, ARuntimeErrorOfAFileIsReportedLikeACompileError) {
 }
 
 TEST_F(ScriptMacroFiles, AnExpressionErrorReachesTheCaller) {
-  EXPECT_EQ(EvaluateScriptMacro("UCase(context(\"DocumentTitle\"))", "ёлка"), "ЁЛКА");
+  EXPECT_EQ(scripts_.Evaluate("UCase(context(\"DocumentTitle\"))", "ёлка"), "ЁЛКА");
   try {
-    EvaluateScriptMacro("1 / 0", "t");
+    scripts_.Evaluate("1 / 0", "t");
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), 11);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,16 +31,21 @@ class LogTest : public ::testing::Test {
     env_.Set("NIMBRA_SPOOL_FOLDER", dir_.Path());
     env_.Set("NIMBRA_REGISTRY", dir_ / "registry.reg");
     ResetFolderCacheForTesting();
-    ResetLogStateForTesting();
-    SetLogSessionId("0f8fad5b-d9cb-469f-a165-70867728950e");
+    log_.SetSessionId(kSession);
   }
-  void TearDown() override {
-    ResetLogStateForTesting();
-    ResetFolderCacheForTesting();
+  void TearDown() override { ResetFolderCacheForTesting(); }
+
+  // A log of this test's session that gives up opening after `timeout`.
+  static std::unique_ptr<RunLog> SessionLog(std::chrono::milliseconds timeout) {
+    auto log = std::make_unique<RunLog>(timeout);
+    log->SetSessionId(kSession);
+    return log;
   }
 
+  static constexpr const char* kSession = "0f8fad5b-d9cb-469f-a165-70867728950e";
   ScratchFolder dir_;
   test_support::ScopedEnv env_;
+  RunLog log_;
 };
 
 std::vector<std::string> SplitCrLf(const std::string& text) {
@@ -57,23 +63,23 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
 TEST_F(LogTest, FileNameIsTheSessionsLogInTheTemporaryFolder) {
   const std::string expected =
       UserTempFolder() + "/0f8fad5b-d9cb-469f-a165-70867728950e_printer.log";
-  EXPECT_EQ(LogFileName(),
-            dir_ / (std::to_string(::getuid()) + "/0f8fad5b-d9cb-469f-a165-70867728950e_printer.log"));
-  EXPECT_EQ(LogFileName(), expected);
-  SetLogSessionId("other");
-  EXPECT_EQ(LogFileName(), expected);  // kept for the process
+  EXPECT_EQ(log_.FileName(), dir_ / (std::to_string(::getuid()) +
+                                     "/0f8fad5b-d9cb-469f-a165-70867728950e_printer.log"));
+  EXPECT_EQ(log_.FileName(), expected);
+  log_.SetSessionId("other");
+  EXPECT_EQ(log_.FileName(), expected);  // kept for the run
 
-  ResetLogStateForTesting();
-  EXPECT_EQ(LogFileName(), UserTempFolder() + "/_printer.log");  // no session id
+  RunLog withoutSession;
+  EXPECT_EQ(withoutSession.FileName(), UserTempFolder() + "/_printer.log");
 }
 
 TEST_F(LogTest, LinesCarryTimeComputerAndUser) {
   const std::string before = FormatTimestamp(std::chrono::system_clock::now());
-  WriteLog("Ghostscript");
-  WriteLog("first line\r\ncontinuation line");
+  log_.Write("Ghostscript");
+  log_.Write("first line\r\ncontinuation line");
   const std::string after = FormatTimestamp(std::chrono::system_clock::now());
 
-  const std::vector<std::string> lines = SplitCrLf(ReadFileBytes(LogFileName()));
+  const std::vector<std::string> lines = SplitCrLf(ReadFileBytes(log_.FileName()));
   ASSERT_EQ(lines.size(), 3u);
   const std::string tail = ", " + ComputerName() + ", " + UserName() + ": ";
   for (int i : {0, 1}) {
@@ -87,26 +93,27 @@ TEST_F(LogTest, LinesCarryTimeComputerAndUser) {
   EXPECT_EQ(lines[0].substr(19 + tail.size()), "Ghostscript");
   EXPECT_EQ(lines[1].substr(19 + tail.size()), "first line");
   EXPECT_EQ(lines[2], "continuation line");  // no time stamp of its own
-  EXPECT_EQ(ReadFileBytes(LogFileName()).substr(ReadFileBytes(LogFileName()).size() - 2), "\r\n");
+  EXPECT_EQ(ReadFileBytes(log_.FileName()).substr(ReadFileBytes(log_.FileName()).size() - 2),
+            "\r\n");
 
   EXPECT_EQ(FormatLogLine("x").substr(19), tail + "x\r\n");
 }
 
 TEST_F(LogTest, ResetLogRemovesTheOldLog) {
-  ResetLog();  // nothing there: no error
-  WriteLog("old");
-  ResetLog();
-  EXPECT_FALSE(scratch::Exists(LogFileName()));
-  WriteLog("new");
-  EXPECT_EQ(SplitCrLf(ReadFileBytes(LogFileName())).size(), 1u);
+  log_.Reset();  // nothing there: no error
+  log_.Write("old");
+  log_.Reset();
+  EXPECT_FALSE(scratch::Exists(log_.FileName()));
+  log_.Write("new");
+  EXPECT_EQ(SplitCrLf(ReadFileBytes(log_.FileName())).size(), 1u);
 }
 
 // In the user's private temporary folder any file can be deleted; what cannot is a folder
 // standing under the log's name.
 TEST_F(LogTest, ResetLogFailureCarriesTheSystemsNumber) {
-  std::filesystem::create_directories(LogFileName() + "/inside");
+  std::filesystem::create_directories(log_.FileName() + "/inside");
   try {
-    ResetLog();
+    log_.Reset();
     FAIL() << "expected an error";
   } catch (const Error& e) {
     const long number = ErrorNumberFromErrno(EISDIR);
@@ -117,38 +124,37 @@ TEST_F(LogTest, ResetLogFailureCarriesTheSystemsNumber) {
 }
 
 TEST_F(LogTest, UnwritableLogRaisesAfterRetrying) {
-  SetLogOpenTimeoutForTesting(std::chrono::milliseconds(350));
-  std::filesystem::create_directories(LogFileName());
+  const std::unique_ptr<RunLog> log = SessionLog(std::chrono::milliseconds(350));
+  std::filesystem::create_directories(log->FileName());
 
   const auto start = std::chrono::steady_clock::now();
   try {
-    WriteLog("lost");
+    log->Write("lost");
     FAIL() << "expected an error";
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), ErrorNumberFromErrno(EISDIR));
-    EXPECT_EQ(e.Description(), "Unable to open and append to the log file '" + LogFileName() +
+    EXPECT_EQ(e.Description(), "Unable to open and append to the log file '" + log->FileName() +
                                    "'. " + SystemErrorText(EISDIR));
   }
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(350));
 
-  SetLogOpenTimeoutForTesting(std::chrono::milliseconds(0));
-  EXPECT_FALSE(TryWriteLog("the error handler's own line"));
+  EXPECT_FALSE(SessionLog(std::chrono::milliseconds(0))->TryWrite("the error handler's own line"));
 }
 
 TEST_F(LogTest, OpenRetrySucceedsOnceTheLogIsFree) {
-  SetLogOpenTimeoutForTesting(std::chrono::milliseconds(5000));
-  std::filesystem::create_directories(LogFileName());
-  const std::string blocker = LogFileName();
+  const std::unique_ptr<RunLog> log = SessionLog(std::chrono::milliseconds(5000));
+  std::filesystem::create_directories(log->FileName());
+  const std::string blocker = log->FileName();
   // The folder in the log's place goes away while the writer retries: the line is written.
   std::thread editor([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::filesystem::remove(blocker);
   });
-  const bool written = TryWriteLog("after the wait");
+  const bool written = log->TryWrite("after the wait");
   editor.join();
   EXPECT_TRUE(written);
-  EXPECT_NE(ReadFileBytes(LogFileName()).find(": after the wait\r\n"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(log->FileName()).find(": after the wait\r\n"), std::string::npos);
 }
 
 TEST_F(LogTest, ConcurrentJobsWriteTheirOwnLogs) {
@@ -159,10 +165,10 @@ TEST_F(LogTest, ConcurrentJobsWriteTheirOwnLogs) {
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      ResetLogStateForTesting();
-      SetLogSessionId(session);
+      RunLog log;
+      log.SetSessionId(session);
       bool ok = true;
-      for (int i = 0; i < 200; ++i) ok = TryWriteLog(session + " line " + std::to_string(i)) && ok;
+      for (int i = 0; i < 200; ++i) ok = log.TryWrite(session + " line " + std::to_string(i)) && ok;
       ::_exit(ok ? 0 : 1);
     }
     children.push_back(pid);

@@ -322,15 +322,9 @@ class RecordingEngine : public ScriptEngine {
 
 class ScriptMacrosTest : public MacrosTest {
  protected:
-  ScriptMacrosTest() {
-    ResetScriptEngineForTesting();
-    SetScriptEngineFactory([this] { return std::make_unique<RecordingEngine>(log_); });
-  }
-  ~ScriptMacrosTest() override {
-    SetScriptEngineFactory(nullptr);
-    ResetScriptEngineForTesting();
-  }
+  ScriptMacrosTest() { facts_.scripts = &scripts_; }
   EngineLog log_;
+  ScriptMacros scripts_{[this] { return std::make_unique<RecordingEngine>(log_); }};
 };
 
 TEST_F(ScriptMacrosTest, OneEngineWithTheMacroFilesAndTheContext) {
@@ -361,7 +355,7 @@ TEST_F(ScriptMacrosTest, RejectedMacroFileFailsWithLineAndPosition) {
 }
 
 TEST_F(ScriptMacrosTest, AnEngineThatCannotBeMadeIsError429) {
-  SetScriptEngineFactory([] { return std::unique_ptr<ScriptEngine>(); });
+  scripts_ = ScriptMacros([] { return std::unique_ptr<ScriptEngine>(); });
   try {
     ExpandMacros("<vbs:1>", false, facts_);
     FAIL() << "no error";

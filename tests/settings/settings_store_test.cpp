@@ -79,7 +79,8 @@ TEST(InstanceNameTest, TextBetweenTheFirstBrackets) {
 TEST_F(SettingsStoreTest, NoFilesGiveTheDefaults) {
   std::string fileName;
   bool runonceUsed = true;
-  const DictionaryPtr settings = LoadConfig(kPrinter, false, fileName, &runonceUsed);
+  const DictionaryPtr settings =
+      LoadConfig(env_.TestLog(), kPrinter, false, fileName, &runonceUsed);
 
   EXPECT_EQ(fileName, Data("settings@Nimbra_Creator.ini"));
   EXPECT_FALSE(runonceUsed);
@@ -114,7 +115,7 @@ TEST_F(SettingsStoreTest, FilesUsedForDifferentPrinterNames) {
   };
   for (const auto& [printer, suffix] : cases) {
     std::string fileName;
-    LoadConfig(printer, false, fileName);
+    LoadConfig(env_.TestLog(), printer, false, fileName);
     EXPECT_EQ(fileName, Data("settings" + suffix)) << printer;
     EXPECT_NE(env_.Log().find("Look for settings in " + Data("runonce" + suffix)),
               std::string::npos) << printer;
@@ -123,7 +124,7 @@ TEST_F(SettingsStoreTest, FilesUsedForDifferentPrinterNames) {
   // A one-shot file written for the encoded name is found and consumed.
   env_.Write(Data("runonce@a%5Cb%3Ac.ini"), Section("  output=/once.pdf\r\n"));
   std::string fileName;
-  EXPECT_EQ(LoadConfig("a\\b:c.", false, fileName)->Item("output"), "/once.pdf");
+  EXPECT_EQ(LoadConfig(env_.TestLog(), "a\\b:c.", false, fileName)->Item("output"), "/once.pdf");
   EXPECT_FALSE(env_.Exists(Data("runonce@a%5Cb%3Ac.ini")));
 }
 
@@ -240,7 +241,8 @@ TEST_F(SettingsStoreTest, LayeringOfOneShotPersistentAndGlobalFiles) {
 
     std::string fileName;
     bool runonceUsed = false;
-    const DictionaryPtr settings = LoadConfig(c.printer, c.ignoreRunonce, fileName, &runonceUsed);
+    const DictionaryPtr settings =
+        LoadConfig(env.TestLog(), c.printer, c.ignoreRunonce, fileName, &runonceUsed);
     EXPECT_EQ(fileName, dataFolder + "/" + c.expectedFile);
     EXPECT_EQ(runonceUsed, c.expectedRunonceUsed);
     for (const auto& [key, value] : c.expected) EXPECT_EQ(settings->Item(key), value) << key;
@@ -264,7 +266,8 @@ TEST_F(SettingsStoreTest, AFolderNamedLikeTheOneShotFileIsNotAOneShotFile) {
   ASSERT_EQ(::mkdir(Data("runonce@Nimbra_Creator.ini").c_str(), 0755), 0);
   std::string fileName;
   bool runonceUsed = true;
-  const DictionaryPtr settings = LoadConfig(kPrinter, false, fileName, &runonceUsed);
+  const DictionaryPtr settings =
+      LoadConfig(env_.TestLog(), kPrinter, false, fileName, &runonceUsed);
   EXPECT_FALSE(runonceUsed);
   EXPECT_EQ(settings->Item("output"), "/persistent.pdf");
 }
@@ -299,7 +302,7 @@ TEST_F(SettingsStoreTest, LegacyWatermarkKeysAreConverted) {
     SCOPED_TRACE(c.lines);
     env_.Write(Data("settings@Nimbra_Creator.ini"), Section("  " + c.lines + "\r\n"));
     std::string fileName;
-    const DictionaryPtr settings = LoadConfig(kPrinter, false, fileName);
+    const DictionaryPtr settings = LoadConfig(env_.TestLog(), kPrinter, false, fileName);
     EXPECT_EQ(settings->Item("watermarkcolor"), c.color);
     EXPECT_EQ(settings->Exists("watermarktransparency"), c.transparencyKept);
     EXPECT_EQ(settings->Item("watermarkfontsize"), c.fontSize);
@@ -312,7 +315,7 @@ TEST_F(SettingsStoreTest, UnreadableSettingsFileRaises1002) {
   ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);  // a folder where the file should be
   std::string fileName;
   try {
-    LoadConfig(kPrinter, false, fileName);
+    LoadConfig(env_.TestLog(), kPrinter, false, fileName);
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), 1002);
@@ -339,16 +342,15 @@ TEST_F(SettingsStoreTest, SettingsFileWithoutReadPermissionRaises1002) {
   const auto outcome = test::RunAsOrdinaryUser([&]() -> std::string {
     ::setenv("TMPDIR", logFolder.c_str(), 1);
     ::setenv("NIMBRA_SPOOL_FOLDER", logFolder.c_str(), 1);
-    ResetLogStateForTesting();
-    SetLogSessionId("nobody");
-    SetLogOpenTimeoutForTesting(std::chrono::milliseconds(200));
+    RunLog log(std::chrono::milliseconds(200));
+    log.SetSessionId("nobody");
     std::string fileName;
     try {
-      LoadConfig(kPrinter, false, fileName);
+      LoadConfig(log, kPrinter, false, fileName);
       return "no error";
     } catch (const Error& e) {
       return std::to_string(e.Number()) + "|" + e.Source() + "|" + e.Description() + "|" +
-             (SettingsTestEnvironment::Read(LogFileName()).find(e.Description()) !=
+             (SettingsTestEnvironment::Read(log.FileName()).find(e.Description()) !=
                       std::string::npos
                   ? "logged"
                   : "not logged");
@@ -374,12 +376,12 @@ TEST_F(SettingsStoreTest, OneShotFileThatCannotBeDeletedIsUsedAndLogged) {
   const auto outcome = test::RunAsOrdinaryUser([&]() -> std::string {
     ::setenv("TMPDIR", logFolder.c_str(), 1);
     ::setenv("NIMBRA_SPOOL_FOLDER", logFolder.c_str(), 1);
-    ResetLogStateForTesting();
-    SetLogSessionId("nobody");
+    RunLog runLog;
+    runLog.SetSessionId("nobody");
     std::string fileName;
     bool runonceUsed = false;
-    const DictionaryPtr settings = LoadConfig(kPrinter, false, fileName, &runonceUsed);
-    const std::string log = SettingsTestEnvironment::Read(LogFileName());
+    const DictionaryPtr settings = LoadConfig(runLog, kPrinter, false, fileName, &runonceUsed);
+    const std::string log = SettingsTestEnvironment::Read(runLog.FileName());
     const auto line = log.find("Error removing '");
     return settings->Item("output") + "|" + (runonceUsed ? "runonce" : "persistent") + "|" +
            (line == std::string::npos ? "no line" : log.substr(line, log.find('\r', line) - line));
@@ -392,7 +394,7 @@ TEST_F(SettingsStoreTest, OneShotFileThatCannotBeDeletedIsUsedAndLogged) {
 
 TEST_F(SettingsStoreTest, WriteConfigWritesEveryKeyInOrderAndLoadsBack) {
   std::string fileName;
-  DictionaryPtr settings = LoadConfig(kPrinter, true, fileName);
+  DictionaryPtr settings = LoadConfig(env_.TestLog(), kPrinter, true, fileName);
   settings->Set("output", "/srv/out/<title>.pdf");
   settings->Set("extra", "kept");
   EXPECT_TRUE(WriteConfig(fileName, *settings));
@@ -405,7 +407,7 @@ TEST_F(SettingsStoreTest, WriteConfigWritesEveryKeyInOrderAndLoadsBack) {
             0u) << text;
   EXPECT_NE(text.find("  output=/srv/out/<title>.pdf\r\n"), std::string::npos);
 
-  const DictionaryPtr again = LoadConfig(kPrinter, true, fileName);
+  const DictionaryPtr again = LoadConfig(env_.TestLog(), kPrinter, true, fileName);
   EXPECT_EQ(again->Keys(), settings->Keys());
   for (const auto& entry : *settings) EXPECT_EQ(again->Item(entry.key), entry.value.Text());
 }
@@ -440,22 +442,26 @@ TEST(GetConfigContentTest, OneSectionWithIndentedKeys) {
 TEST_F(SettingsStoreTest, UserSettingsRoundTrip) {
   const std::string file = env_.Root() + "/state/user.ini";
   ::mkdir((env_.Root() + "/state").c_str(), 0755);
-  EXPECT_EQ(IniGetUserSetting(file, "User", "lastfilename", "fallback"), "fallback");
-  EXPECT_TRUE(IniSetUserSetting(file, "User", "lastfilename", "report.pdf"));
-  EXPECT_TRUE(IniSetUserSetting(file, "User", "lastfoldername", "/home/u/out/"));
-  EXPECT_TRUE(IniSetUserSetting(file, "", "loose", "value"));
-  EXPECT_EQ(IniGetUserSetting(file, "User", "lastfilename", "x"), "report.pdf");
-  EXPECT_EQ(IniGetUserSetting(file, "User", "LastFileName", "x"), "x");  // exact key
-  EXPECT_EQ(IniGetUserSetting(file, "user", "lastfilename", "x"), "x");  // exact section
-  EXPECT_EQ(IniGetUserSetting(file, "Other", "lastfilename", "x"), "x");
+  EXPECT_EQ(IniGetUserSetting(env_.TestLog(), file, "User", "lastfilename", "fallback"),
+            "fallback");
+  EXPECT_TRUE(IniSetUserSetting(env_.TestLog(), file, "User", "lastfilename", "report.pdf"));
+  EXPECT_TRUE(IniSetUserSetting(env_.TestLog(), file, "User", "lastfoldername", "/home/u/out/"));
+  EXPECT_TRUE(IniSetUserSetting(env_.TestLog(), file, "", "loose", "value"));
+  EXPECT_EQ(IniGetUserSetting(env_.TestLog(), file, "User", "lastfilename", "x"), "report.pdf");
+  EXPECT_EQ(IniGetUserSetting(env_.TestLog(), file, "User", "LastFileName", "x"),
+            "x");  // exact key
+  EXPECT_EQ(IniGetUserSetting(env_.TestLog(), file, "user", "lastfilename", "x"),
+            "x");  // exact section
+  EXPECT_EQ(IniGetUserSetting(env_.TestLog(), file, "Other", "lastfilename", "x"), "x");
   EXPECT_EQ(env_.Read(file),
             "loose=value\r\n[User]\r\n  lastfilename=report.pdf\r\n"
             "  lastfoldername=/home/u/out/\r\n");
   // A loose value of the section's name gives way to the section.
-  EXPECT_TRUE(IniSetUserSetting(file, "loose", "k", "v"));
-  EXPECT_EQ(IniGetUserSetting(file, "loose", "k", ""), "v");
+  EXPECT_TRUE(IniSetUserSetting(env_.TestLog(), file, "loose", "k", "v"));
+  EXPECT_EQ(IniGetUserSetting(env_.TestLog(), file, "loose", "k", ""), "v");
 
-  EXPECT_FALSE(IniSetUserSetting(env_.Root() + "/no-such-folder/user.ini", "User", "k", "v"));
+  EXPECT_FALSE(IniSetUserSetting(env_.TestLog(), env_.Root() + "/no-such-folder/user.ini", "User",
+                                 "k", "v"));
 }
 
 // Settings files may hold passwords (userpassword, ownerpassword) and the one-shot file tells
@@ -474,7 +480,9 @@ TEST_F(SettingsStoreTest, WrittenSettingsFilesAreReadableByTheirUserOnly) {
       {"settings, made open before", true,
        [&](const std::string& f) { return WriteConfig(f, settings); }},
       {"user state, made open before", true,
-       [&](const std::string& f) { return IniSetUserSetting(f, "User", "lastfilename", "x"); }},
+       [&](const std::string& f) {
+         return IniSetUserSetting(env_.TestLog(), f, "User", "lastfilename", "x");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -509,9 +517,9 @@ TEST_F(SettingsStoreTest, UnreadableUserStateFileRaises1002) {
   for (const std::string operation : {"IniGetUserSetting", "IniSetUserSetting"}) {
     try {
       if (operation == "IniGetUserSetting") {
-        IniGetUserSetting(file, "User", "k", "");
+        IniGetUserSetting(env_.TestLog(), file, "User", "k", "");
       } else {
-        IniSetUserSetting(file, "User", "k", "v");
+        IniSetUserSetting(env_.TestLog(), file, "User", "k", "v");
       }
       ADD_FAILURE() << "no error from " << operation;
     } catch (const Error& e) {
@@ -527,11 +535,12 @@ TEST_F(SettingsStoreTest, UnreadableUserStateFileRaises1002) {
 TEST_F(SettingsStoreTest, UserSettingOfAPrinterLivesInItsUserFile) {
   EXPECT_EQ(UserSettingsFile("Nimbra_Creator[Invoices]"),
             Data("user@Nimbra_Creator[Invoices].ini"));
-  EXPECT_TRUE(SetUserSetting("Nimbra_Creator[Invoices]", "lastfilename", "a.pdf"));
-  EXPECT_EQ(GetUserSetting("Nimbra_Creator[Invoices]", "lastfilename", ""), "a.pdf");
-  EXPECT_EQ(GetUserSetting(kPrinter, "lastfilename", "none"), "none");
-  EXPECT_EQ(IniGetUserSetting(Data("user@Nimbra_Creator[Invoices].ini"), "User", "lastfilename",
-                              ""),
+  EXPECT_TRUE(SetUserSetting(env_.TestLog(), "Nimbra_Creator[Invoices]", "lastfilename", "a.pdf"));
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), "Nimbra_Creator[Invoices]", "lastfilename", ""),
+            "a.pdf");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), kPrinter, "lastfilename", "none"), "none");
+  EXPECT_EQ(IniGetUserSetting(env_.TestLog(), Data("user@Nimbra_Creator[Invoices].ini"), "User",
+                              "lastfilename", ""),
             "a.pdf");
 }
 
@@ -549,7 +558,9 @@ TEST_F(SettingsStoreTest, ConcurrentWritersNeverTearTheUserStateFile) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       bool ok = true;
-      for (int i = 0; i < 200; ++i) ok = IniSetUserSetting(file, "User", "lastfilename", valueOf(writer, i)) && ok;
+      for (int i = 0; i < 200; ++i)
+        ok = IniSetUserSetting(env_.TestLog(), file, "User", "lastfilename", valueOf(writer, i)) &&
+             ok;
       ::_exit(ok ? 0 : 1);
     }
     writers.push_back(pid);
@@ -557,7 +568,7 @@ TEST_F(SettingsStoreTest, ConcurrentWritersNeverTearTheUserStateFile) {
   int reads = 0;
   bool running = true;
   while (running) {
-    const std::string value = IniGetUserSetting(file, "User", "lastfilename", "");
+    const std::string value = IniGetUserSetting(env_.TestLog(), file, "User", "lastfilename", "");
     // Once written, the file is never seen empty or missing (a writer that truncates first
     // would show that).
     ASSERT_FALSE(value.empty() && reads > 0) << "file seen empty after " << reads << " reads: " << SettingsTestEnvironment::Read(file).size();
@@ -600,7 +611,7 @@ TEST_F(SettingsStoreTest, MigrationRenamesOldInstanceFiles) {
   EXPECT_TRUE(env_.Exists(Data("runonce@Nimbra_Creator[Invoices].ini")));
   // Both existed: the old one goes, the new one is kept as it was.
   EXPECT_FALSE(env_.Exists(Data("user-Invoices.ini")));
-  EXPECT_EQ(GetUserSetting(printer, "lastfilename", ""), "new.pdf");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), printer, "lastfilename", ""), "new.pdf");
 }
 
 TEST_F(SettingsStoreTest, MigrationMovesPlainFilesToAPrinterWithoutInstance) {
@@ -608,7 +619,7 @@ TEST_F(SettingsStoreTest, MigrationMovesPlainFilesToAPrinterWithoutInstance) {
   MigrateSettingsFiles(kPrinter);
   EXPECT_FALSE(env_.Exists(Data("settings.ini")));
   std::string fileName;
-  EXPECT_EQ(LoadConfig(kPrinter, false, fileName)->Item("output"), "/plain.pdf");
+  EXPECT_EQ(LoadConfig(env_.TestLog(), kPrinter, false, fileName)->Item("output"), "/plain.pdf");
 
   // Without a printer name old and new names are the same: nothing moves.
   env_.Write(Data("settings.ini"), Section("  output=/plain.pdf\r\n"));

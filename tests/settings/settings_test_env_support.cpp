@@ -32,14 +32,10 @@ SettingsTestEnvironment::SettingsTestEnvironment() {
   env_.Set("NIMBRA_APP_FOLDER", appFolder_);
   env_.Set("NIMBRA_REGISTRY", root_ + "/registry.reg");
   ResetFolderCacheForTesting();
-  ResetLogStateForTesting();
-  SetLogSessionId("test");
+  log_.SetSessionId("test");
 }
 
-SettingsTestEnvironment::~SettingsTestEnvironment() {
-  ResetFolderCacheForTesting();
-  ResetLogStateForTesting();
-}
+SettingsTestEnvironment::~SettingsTestEnvironment() { ResetFolderCacheForTesting(); }
 
 std::string SettingsTestEnvironment::DataFolder() const { return nimbra::DataFolder(); }
 
@@ -62,8 +58,8 @@ bool SettingsTestEnvironment::Exists(const std::string& path) {
   return fs::exists(path, ec);
 }
 
-std::string SettingsTestEnvironment::Log() const {
-  const std::string file = LogFileName();
+std::string SettingsTestEnvironment::Log() {
+  const std::string file = log_.FileName();
   return Exists(file) ? Read(file) : std::string();
 }
 

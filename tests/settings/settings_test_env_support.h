@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "settings/log.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/scratch_folder.h"
 
@@ -28,8 +29,10 @@ class SettingsTestEnvironment {
   static void Write(const std::string& path, const std::string& content);
   static std::string Read(const std::string& path);
   static bool Exists(const std::string& path);
-  // The text of the run's log so far ("" when nothing was logged).
-  std::string Log() const;
+  // The run's log of the test (session "test") and its text so far ("" when nothing was
+  // logged).
+  nimbra::RunLog& TestLog() { return log_; }
+  std::string Log();
 
  private:
   // Destroyed in reverse order: the environment comes back before the folder goes.
@@ -38,6 +41,7 @@ class SettingsTestEnvironment {
   std::string root_;
   std::string home_;
   std::string appFolder_;
+  nimbra::RunLog log_;
 };
 
 // True when the tests run as root (file modes do not stop root).

@@ -69,7 +69,7 @@ TEST_F(PdfPrinterSettingsTest, KeysAreReadAndWrittenInTheirOwnCaseAndGuiReadsThe
             "[PDF Printer]\r\n  Output=/srv/a.pdf\r\n  title=\r\n  Author=Ann\r\n");
   // gui lower-cases keys when it reads; the empty title is present, so no default replaces it.
   std::string fileName;
-  const DictionaryPtr job = LoadConfig("Nimbra_Creator", false, fileName);
+  const DictionaryPtr job = LoadConfig(env_.TestLog(), "Nimbra_Creator", false, fileName);
   EXPECT_EQ(job->Item("output"), "/srv/a.pdf");
   EXPECT_EQ(job->Item("author"), "Ann");
   EXPECT_TRUE(job->Exists("title"));
@@ -86,7 +86,8 @@ TEST_F(PdfPrinterSettingsTest, InstanceFileIsTheOneTheNextJobOfItsPrinterUses) {
   MigrateSettingsFiles("Nimbra_Creator_[Pay:roll]");
   std::string fileName;
   bool runonceUsed = false;
-  const DictionaryPtr job = LoadConfig("Nimbra_Creator_[Pay:roll]", false, fileName, &runonceUsed);
+  const DictionaryPtr job =
+      LoadConfig(env_.TestLog(), "Nimbra_Creator_[Pay:roll]", false, fileName, &runonceUsed);
   EXPECT_TRUE(runonceUsed);
   EXPECT_EQ(job->Item("output"), "/srv/pay.pdf");
 }

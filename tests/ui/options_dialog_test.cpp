@@ -31,7 +31,7 @@ class OptionsDialogTest : public testing::Test {
  protected:
   void TearDown() override { dialog_.reset(); }
   OptionsDialog& Open() {
-    settings_ = std::make_unique<OptionsSettings>("Nimbra_Creator");
+    settings_ = std::make_unique<OptionsSettings>(user_.TestLog(), "Nimbra_Creator");
     dialog_ = std::make_unique<OptionsDialog>("Nimbra_Creator", *settings_, ReadTrueTypeFonts());
     dialog_->show();
     dialog_->activateWindow();

@@ -32,14 +32,12 @@ DialogUser::DialogUser(const std::string& folder, const std::string& language) {
   MkDirRecurse(folder + "/app");
   MkDirRecurse(folder + "/tmp");
   ResetFolderCacheForTesting();
-  ResetLogStateForTesting();
-  SetLogSessionId("test");
+  log_.SetSessionId("test");
   LoadLanguageFrom(std::string(NIMBRA_BINARY_DIR) + "/data");
 }
 
 DialogUser::~DialogUser() {
   ResetFolderCacheForTesting();
-  ResetLogStateForTesting();
   LoadLanguageFrom("/nonexistent");
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <string>
 
+#include "settings/log.h"
 #include "tests/support/env_guard.h"
 
 namespace nimbra::test {
@@ -18,9 +19,12 @@ class DialogUser {
  public:
   explicit DialogUser(const std::string& folder, const std::string& language = "en");
   ~DialogUser();
+  // The person's run's log (session "test").
+  RunLog& TestLog() { return log_; }
 
  private:
   test_support::ScopedEnv env_;
+  RunLog log_;
 };
 
 // Presses `button` in the next message box; its text is added to `texts` when given.
