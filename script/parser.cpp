@@ -108,6 +108,15 @@ class Parser {
     Parser& p_;
   };
 
+  // Inside a block that spans lines, "Else" ends no statement, even when the block stands in a
+  // one-line If; the outer rule comes back when the block ends.
+  struct MultiLineBlock {
+    explicit MultiLineBlock(Parser& p) : p_(p), saved_(p.singleLine_) { p_.singleLine_ = 0; }
+    ~MultiLineBlock() { p_.singleLine_ = saved_; }
+    Parser& p_;
+    const int saved_;
+  };
+
   // --- statements -------------------------------------------------------------------------
   StmtPtr NewStmt(Stmt::Kind kind, const Token& at) {
     auto s = std::make_unique<Stmt>();
@@ -137,6 +146,12 @@ class Parser {
       if (stmt) block.push_back(std::move(stmt));
       ExpectStatementEnd();
     }
+  }
+
+  // The body of a loop or With block: BlockUntil under the multi-line rule.
+  Block MultiLineBlockUntil(std::initializer_list<std::string_view> terminators, long missing) {
+    MultiLineBlock multiLine(*this);
+    return BlockUntil(terminators, missing);
   }
 
   // Null for statements that leave nothing to run (procedure declarations, Option Explicit).
@@ -386,8 +401,7 @@ class Parser {
       if (!At(TokenKind::kLineEnd) && !At(TokenKind::kEnd)) Fail(compile::kExpectedEndOfStatement);
       return s;
     }
-    const int saved = singleLine_;
-    singleLine_ = 0;
+    MultiLineBlock multiLine(*this);
     first.body = BlockUntil({"elseif", "else", "end"}, compile::kExpectedEnd);
     s->branches.push_back(std::move(first));
     while (AtKeyword("elseif")) {
@@ -404,7 +418,6 @@ class Parser {
     }
     ExpectKeyword("end", compile::kExpectedEnd);
     ExpectKeyword("if", compile::kExpectedIf);
-    singleLine_ = saved;
     return s;
   }
 
@@ -509,10 +522,7 @@ class Parser {
       }
     }
     ExpectStatementEnd();
-    const int saved = singleLine_;
-    singleLine_ = 0;
-    s->body = BlockUntil({"next"}, compile::kExpectedNext);
-    singleLine_ = saved;
+    s->body = MultiLineBlockUntil({"next"}, compile::kExpectedNext);
     ExpectKeyword("next", compile::kExpectedNext);
     if (At(TokenKind::kName) && !AtKeyword("else")) Identifier();  // "Next i"
     --forDepth_;
@@ -530,10 +540,7 @@ class Parser {
       s->a = Expression();
     }
     ExpectStatementEnd();
-    const int saved = singleLine_;
-    singleLine_ = 0;
-    s->body = BlockUntil({"loop"}, compile::kExpectedLoop);
-    singleLine_ = saved;
+    s->body = MultiLineBlockUntil({"loop"}, compile::kExpectedLoop);
     ExpectKeyword("loop", compile::kExpectedLoop);
     if (AtKeyword("while") || AtKeyword("until")) {
       if (s->a) Fail(compile::kExpectedEndOfStatement);
@@ -550,10 +557,7 @@ class Parser {
     auto s = NewStmt(Stmt::Kind::kWhile, at);
     s->a = Expression();
     ExpectStatementEnd();
-    const int saved = singleLine_;
-    singleLine_ = 0;
-    s->body = BlockUntil({"wend"}, compile::kExpectedWend);
-    singleLine_ = saved;
+    s->body = MultiLineBlockUntil({"wend"}, compile::kExpectedWend);
     ExpectKeyword("wend", compile::kExpectedWend);
     return s;
   }
@@ -584,12 +588,9 @@ class Parser {
     auto s = NewStmt(Stmt::Kind::kWith, at);
     s->a = Expression();
     ExpectStatementEnd();
-    const int saved = singleLine_;
-    singleLine_ = 0;
     ++withDepth_;
-    s->body = BlockUntil({"end"}, compile::kExpectedEnd);
+    s->body = MultiLineBlockUntil({"end"}, compile::kExpectedEnd);
     --withDepth_;
-    singleLine_ = saved;
     ExpectKeyword("end", compile::kExpectedEnd);
     ExpectKeyword("with", compile::kSyntaxError);
     return s;

@@ -104,8 +104,9 @@ double NumberSetting(const Dictionary& settings, std::string_view key) {
   return LeadingNumber(settings.Item(key));
 }
 
-std::string KeywordSetting(const Dictionary& settings, std::string_view key) {
-  return AsciiLowerCase(settings.Item(key));
+std::string KeywordSetting(const Dictionary& settings, std::string_view key, FlagTrim trim) {
+  const std::string value = settings.Item(key);
+  return AsciiLowerCase(trim == FlagTrim::kYes ? TrimSpaces(value) : std::string_view(value));
 }
 
 bool ConfirmOverwrite(const Dictionary& settings) {

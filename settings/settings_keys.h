@@ -19,7 +19,7 @@ DictionaryPtr DefaultSettings();
 // The default of one key ("" for a key without a default or an unknown key).
 std::string DefaultSetting(std::string_view key);
 
-// How a flag's text is compared: some readers trim blanks first, others do not.
+// How a flag's or keyword's text is compared: some readers trim blanks first, others do not.
 enum class FlagTrim { kNo, kYes };
 
 // A "yes" flag: true exactly when the text, lower-cased (and trimmed of blanks with kYes), is
@@ -33,8 +33,10 @@ bool YesSetting(const Dictionary& settings, std::string_view key, FlagTrim trim 
 bool NotNoSetting(const Dictionary& settings, std::string_view key);
 // The leading number of a setting (0 when the text does not begin with a number).
 double NumberSetting(const Dictionary& settings, std::string_view key);
-// The setting lower-cased (for keyword settings such as "showsaveas" or "showpdf").
-std::string KeywordSetting(const Dictionary& settings, std::string_view key);
+// The setting lower-cased (for keyword settings such as "showsaveas" or "showpdf"), trimmed of
+// blanks first with kYes.
+std::string KeywordSetting(const Dictionary& settings, std::string_view key,
+                           FlagTrim trim = FlagTrim::kNo);
 
 // "confirmoverwrite": false only for "0" or "no" (any case), true otherwise.
 bool ConfirmOverwrite(const Dictionary& settings);

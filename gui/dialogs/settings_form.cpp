@@ -16,7 +16,7 @@ namespace {
 
 // A keyword setting as the rules compare it.
 std::string Keyword(const Dictionary& settings, std::string_view key) {
-  return AsciiLowerCase(TrimSpaces(settings.Item(key)));
+  return KeywordSetting(settings, key, FlagTrim::kYes);
 }
 
 std::string YesNo(bool on) { return on ? "yes" : "no"; }

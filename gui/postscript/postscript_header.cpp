@@ -40,7 +40,7 @@ bool PdfaSafe(std::string_view value) {
 std::string MakeDocViewMark(const Dictionary& jobSettings) {
   std::string entries;
   if (EqualsIgnoringAsciiCase(jobSettings.Item("usethumbs"), "yes")) entries += "  /PageMode /UseThumbs\r\n";
-  const std::string zoom = AsciiLowerCase(TrimSpaces(jobSettings.Item("zoom")));
+  const std::string zoom = KeywordSetting(jobSettings, "zoom", FlagTrim::kYes);
   const double percent = LeadingNumber(zoom);
   if (percent > 0) {
     entries += "  /Page 1 /View [/XYZ null null " + NumberText(percent / 100) + "]\r\n";

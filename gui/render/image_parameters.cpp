@@ -8,6 +8,7 @@
 #include "platform/conversions.h"
 #include "platform/dictionary.h"
 #include "platform/text.h"
+#include "settings/settings_keys.h"
 
 namespace nimbra {
 namespace {
@@ -57,7 +58,7 @@ std::string WriteImageParameters(const std::string& parameterFile, std::string& 
                                  const Dictionary& jobSettings, const std::string& captureFile,
                                  const std::string& inputFile) {
   // Trimmed as ImageOutputEnabled trims it: " png16m" is the png16m device, not an unknown one.
-  const std::string device = AsciiLowerCase(TrimSpaces(jobSettings.Item("device")));
+  const std::string device = KeywordSetting(jobSettings, "device", FlagTrim::kYes);
   const std::string resolution =
       ResolutionText(SafeLong(jobSettings.Item("res")), SafeLong(jobSettings.Item("resx")),
                      SafeLong(jobSettings.Item("resy")));
