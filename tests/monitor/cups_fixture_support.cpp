@@ -29,10 +29,12 @@ void PrivateCupsTest::SetUp() {
     if (missingGui_ == MissingGui::kFails) FAIL() << "gui has not been built: " << kGui;
     GTEST_SKIP() << "the converter gui has not been built (" << kGui << ")";
   }
-  // gui is copied into an application folder every test user can enter, wherever the build is.
-  ASSERT_TRUE(InstallGui(scratch_ / "app"));
   registry_.SetPorts({"TVPDF29"});
-  registry_.SetAppFolder(scratch_ / "app");
+  if (appFolder_ == AppFolder::kBuiltGui) {
+    // gui is copied into an application folder every test user can enter, wherever the build is.
+    ASSERT_TRUE(InstallGui(scratch_ / "app"));
+    registry_.SetAppFolder(scratch_ / "app");
+  }
   // gui reads the registry as the job's user.
   ::chmod((scratch_ / "registry.reg").c_str(), 0644);
 }

@@ -17,14 +17,19 @@ inline const std::string kGui = std::string(NIMBRA_BINARY_DIR) + "/gui/ui/gui";
 int FreeLoopbackPort();
 
 // SetUp skips without root or cupsd, and without the built gui (or fails, for a test that is
-// built only together with gui); it installs gui into an application folder every test user can
-// enter and names that folder and the port TVPDF29 in the test's own registry. Each test has its
-// own scratch folder, cupsd socket and (when it asks for one) free port, so runs in parallel do
-// not meet.
+// built only together with gui); it names the port TVPDF29 in the test's own registry and, unless
+// the test lays out its own application folder, installs gui into an application folder every
+// test user can enter and names that folder there too. Each test has its own scratch folder,
+// cupsd socket and (when it asks for one) free port, so runs in parallel do not meet.
 class PrivateCupsTest : public ::testing::Test {
  protected:
   enum class MissingGui { kSkips, kFails };
-  explicit PrivateCupsTest(MissingGui missingGui = MissingGui::kSkips) : missingGui_(missingGui) {}
+  // kTestsOwn: the test makes the application folder (an installation, say) and names it with
+  // registry_.SetAppFolder before StartCups.
+  enum class AppFolder { kBuiltGui, kTestsOwn };
+  explicit PrivateCupsTest(MissingGui missingGui = MissingGui::kSkips,
+                           AppFolder appFolder = AppFolder::kBuiltGui)
+      : missingGui_(missingGui), appFolder_(appFolder) {}
 
   void SetUp() override;
   void TearDown() override { cups_.reset(); }
@@ -38,6 +43,7 @@ class PrivateCupsTest : public ::testing::Test {
 
  private:
   MissingGui missingGui_;
+  AppFolder appFolder_;
 };
 
 }  // namespace nimbra::test

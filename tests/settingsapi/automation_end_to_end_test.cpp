@@ -5,15 +5,14 @@
 // file is used up, and the job after it follows the persistent settings again.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "monitor/monitor.h"
 #include "platform/process.h"
+#include "tests/monitor/cups_fixture_support.h"
 #include "tests/monitor/cups_support.h"
 #include "tests/monitor/monitor_support.h"
 
@@ -23,7 +22,6 @@ namespace {
 using namespace test;
 
 const std::string kBuild = NIMBRA_BINARY_DIR;
-const std::string kBackend = kBuild + "/monitor/backend/tvpdf29";
 constexpr int kJobSeconds = 240;
 
 // The C program a client would write: everything it knows comes from the installed header.
@@ -63,25 +61,25 @@ int main(int argc, char **argv) {
 }
 )";
 
-class AutomationEndToEndTest : public ::testing::Test {
+class AutomationEndToEndTest : public PrivateCupsTest {
  protected:
+  // The installation's gui converts the jobs: without a built gui there is none to install.
+  AutomationEndToEndTest() : PrivateCupsTest(MissingGui::kFails, AppFolder::kTestsOwn) {}
+
   void SetUp() override {
-    if (!IsRoot()) GTEST_SKIP() << "the backend runs as root under cupsd; the test needs root";
-    if (!Exists("/usr/sbin/cupsd")) GTEST_SKIP() << "cupsd is not installed";
+    PrivateCupsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The installation, staged: every installed path lies below stage_.
     ASSERT_EQ(Shell("DESTDIR=" + ShellQuote(stage_) + " cmake --install " + ShellQuote(kBuild) +
                     " >" + ShellQuote(scratch_ / "install.log") + " 2>&1"),
               0)
         << ReadAll(scratch_ / "install.log");
-    registry_.SetPorts({"TVPDF29"});
     registry_.SetAppFolder(Staged(NIMBRA_INSTALL_APP_FOLDER));
     ASSERT_EQ(Shell(ShellQuote(Staged(NIMBRA_INSTALL_APP_FOLDER "/register-component")) + " " +
                     ShellQuote(Staged(NIMBRA_INSTALL_APP_FOLDER "/libtvCfg.so"))),
               0);
-    ::chmod((scratch_ / "registry.reg").c_str(), 0644);
     ASSERT_TRUE(MakePdf(scratch_ / "some.pdf", 2));
-    cups_.emplace(scratch_, kBackend, scratch_ / "registry.reg");
-    ASSERT_TRUE(cups_->Ok()) << cups_->ErrorLog();
+    ASSERT_NO_FATAL_FAILURE(StartCups());
     user_ = std::make_unique<TestUser>("auto");
     ASSERT_TRUE(user_->Ok());
     const UserAccount& account = user_->Account();
@@ -89,7 +87,6 @@ class AutomationEndToEndTest : public ::testing::Test {
     folder_ = account.home + "/auto";
     ASSERT_EQ(Shell("install -d -o " + std::to_string(account.uid) + " " + ShellQuote(folder_)), 0);
   }
-  void TearDown() override { cups_.reset(); }
 
   std::string Staged(const std::string& installedPath) const { return stage_ + installedPath; }
 
@@ -122,10 +119,7 @@ class AutomationEndToEndTest : public ::testing::Test {
     PrintAndExpect(jobTitle, user_->Account().home + "/out/" + jobTitle + ".pdf", jobTitle);
   }
 
-  ScratchFolder scratch_;
   std::string stage_ = scratch_ / "stage";
-  TestRegistry registry_{scratch_};
-  std::optional<PrivateCups> cups_;
   std::unique_ptr<TestUser> user_;
   std::string folder_;
 };
