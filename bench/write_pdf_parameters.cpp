@@ -9,6 +9,7 @@
 #include "gui/render/pdf_parameters.h"
 #include "platform/dictionary.h"
 #include "platform/error.h"
+#include "settings/folders.h"
 
 int main(int argc, char** argv) {
   if (argc < 5) {
@@ -33,7 +34,10 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    nimbra::WritePdfParameters(argv[1], argv[2], settings, false, argv[3], inputs);
+    // The font folders are kept in the user's temporary folder, as gui keeps them.
+    nimbra::Folders folders;
+    nimbra::WritePdfParameters(argv[1], argv[2], settings, false, argv[3], inputs,
+                               folders.UserTempFolder());
   } catch (const nimbra::Error& e) {
     std::fprintf(stderr, "%s\n", e.Description().c_str());
     return 1;

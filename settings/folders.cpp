@@ -8,14 +8,14 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/private_folder.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
-#include "platform/private_folder.h"
+#include "platform/text.h"
 
 namespace nimbra {
 namespace {
@@ -43,18 +43,6 @@ std::string CleanFolderName(std::string_view name) {
     if (kForbidden.find(c) != std::string_view::npos) c = '_';
   }
   return cleaned;
-}
-
-struct FolderCache {
-  std::mutex mutex;
-  std::string dataFolder;
-  std::string tempFolder;
-  std::string tempFolderProblem;
-};
-
-FolderCache& Cache() {
-  static FolderCache cache;
-  return cache;
 }
 
 std::string HomeOf(uid_t uid) {
@@ -90,7 +78,8 @@ std::optional<std::string> UserDirsValue(const std::string& configHome, const st
     if (end == std::string::npos) end = text.size();
     std::string_view line(text.data() + start, end - start);
     start = end + 1;
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    // Only the leading blanks and tabs go: at the end a blank may be an escaped part of the value.
+    line.remove_prefix(static_cast<std::size_t>(TrimSpacesAndTabs(line).data() - line.data()));
     if (line.substr(0, wanted.size()) != wanted) continue;
     std::string_view raw = line.substr(wanted.size());
     std::string value;
@@ -157,11 +146,10 @@ bool EnsureFolder(const std::string& path, bool create) {
   return IsFolder(path);
 }
 
-std::string DataFolder() {
-  FolderCache& cache = Cache();
-  std::lock_guard lock(cache.mutex);
+std::string Folders::DataFolder() {
+  std::lock_guard lock(mutex_);
   // An empty result is not kept: a later call tries again (a folder may have become available).
-  if (!cache.dataFolder.empty()) return cache.dataFolder;
+  if (!dataFolder_.empty()) return dataFolder_;
 
   const std::string home = CurrentHome();
   std::vector<std::string> candidates;
@@ -176,11 +164,11 @@ std::string DataFolder() {
 
   for (const auto& candidate : candidates) {
     if (EnsureFolder(candidate, true)) {
-      cache.dataFolder = candidate;
+      dataFolder_ = candidate;
       break;
     }
   }
-  return cache.dataFolder;
+  return dataFolder_;
 }
 
 UserIdentity CurrentUserIdentity() {
@@ -226,24 +214,22 @@ std::string UserTempFolderFor(const UserIdentity& user) {
   }
 }
 
-std::string UserTempFolder() {
-  FolderCache& cache = Cache();
-  std::lock_guard lock(cache.mutex);
-  if (cache.tempFolder.empty()) {
+std::string Folders::UserTempFolder() {
+  std::lock_guard lock(mutex_);
+  if (tempFolder_.empty()) {
     try {
-      cache.tempFolder = UserTempFolderFor(CurrentUserIdentity());
-      cache.tempFolderProblem.clear();
+      tempFolder_ = UserTempFolderFor(CurrentUserIdentity());
+      tempFolderProblem_.clear();
     } catch (const Error& e) {
-      cache.tempFolderProblem = e.Description();
+      tempFolderProblem_ = e.Description();
     }
   }
-  return cache.tempFolder;
+  return tempFolder_;
 }
 
-std::string UserTempFolderProblem() {
-  FolderCache& cache = Cache();
-  std::lock_guard lock(cache.mutex);
-  return cache.tempFolderProblem;
+std::string Folders::UserTempFolderProblem() {
+  std::lock_guard lock(mutex_);
+  return tempFolderProblem_;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -303,14 +289,6 @@ std::string SpecialFolder(int id) {
     default:
       return {};
   }
-}
-
-void ResetFolderCacheForTesting() {
-  FolderCache& cache = Cache();
-  std::lock_guard lock(cache.mutex);
-  cache.dataFolder.clear();
-  cache.tempFolder.clear();
-  cache.tempFolderProblem.clear();
 }
 
 }  // namespace nimbra

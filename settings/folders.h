@@ -10,10 +10,12 @@
 //   4. application folder + "/data"
 // The temporary folder (the work area: spool files, job files, run logs) is
 // SpoolFolder() + "/<uid>", with no other candidate; see UserTempFolderFor.
-// Both results are computed once per process and kept; an empty result (nothing worked) is not
-// kept, so a later call tries again.
+// A Folders object computes both once and keeps them; an empty result (nothing worked) is not
+// kept, so a later call tries again. Each run (gui's run, a settings object, a tool) owns one
+// and hands it, or the folder it computed, to what needs it.
 #include <sys/types.h>
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,10 +42,6 @@ inline constexpr std::string_view kGhostscriptFolder = "ghostscriptfolder";
 // base without one trailing "/", then "/" + cleaned company name + "/" + cleaned product
 // folder name (cleaned: the file-name encoder in underscore form).
 std::string WithFolderSuffix(std::string_view base);
-
-// The per-user data folder (no trailing "/"), created if needed, or "". Cached per process.
-// Throws the folder-creation error when creating a candidate fails with an error.
-std::string DataFolder();
 
 // Whose temporary folder to compute: the monitor, running as root, computes it for the job's
 // user; gui computes it for itself.
@@ -72,10 +70,30 @@ std::string SpoolFolder();
 // fallback: when the folder cannot be had, an Error names the cause ("The work area of user
 // <uid> is not available. ...").
 std::string UserTempFolderFor(const UserIdentity& user);
-// UserTempFolderFor(CurrentUserIdentity()), cached per process; "" when it failed, with the
-// cause in UserTempFolderProblem().
-std::string UserTempFolder();
-std::string UserTempFolderProblem();
+
+// The data and temporary folders of the calling process's user, each computed on first use and
+// kept for the object's life; a result of "" is not kept, so the next call tries again (a folder
+// may have become available). Safe to use from several threads (the job's and the windows').
+class Folders {
+ public:
+  Folders() = default;
+  Folders(const Folders&) = delete;
+  Folders& operator=(const Folders&) = delete;
+
+  // The per-user data folder (no trailing "/"), created if needed, or "". Throws the
+  // folder-creation error when creating a candidate fails with an error.
+  std::string DataFolder();
+  // UserTempFolderFor(CurrentUserIdentity()); "" when it failed, with the cause in
+  // UserTempFolderProblem().
+  std::string UserTempFolder();
+  std::string UserTempFolderProblem();
+
+ private:
+  std::mutex mutex_;
+  std::string dataFolder_;
+  std::string tempFolder_;
+  std::string tempFolderProblem_;
+};
 
 // The string value `name` under kSettingsRegistryKey, or "" (missing value, no registry).
 std::string SettingsRegistryValue(std::string_view name);
@@ -110,8 +128,5 @@ std::string SpecialFolder(int id);
 std::vector<std::string> FontFolders();
 // The first of FontFolders(), or "".
 std::string FontsFolder();
-
-// Forgets the cached data and temporary folders (tests change the environment between cases).
-void ResetFolderCacheForTesting();
 
 }  // namespace nimbra

@@ -21,7 +21,8 @@ constexpr std::chrono::milliseconds kOpenRetryStep{100};
 
 }  // namespace
 
-RunLog::RunLog(std::chrono::milliseconds openTimeout) : openTimeout_(openTimeout) {}
+RunLog::RunLog(Folders& folders, std::chrono::milliseconds openTimeout)
+    : folders_(folders), openTimeout_(openTimeout) {}
 
 // Opens the log for appending, retrying while something else holds it (a scanner, an editor)
 // Throws the last attempt's error; -1 when the
@@ -58,7 +59,7 @@ std::string RunLog::FileName() {
   std::lock_guard lock(mutex_);
   if (fileName_.empty()) {
     // Without a work area there is no place for the log (never "/" or the current folder).
-    const std::string folder = UserTempFolder();
+    const std::string folder = folders_.UserTempFolder();
     if (!folder.empty()) fileName_ = folder + "/" + sessionId_ + std::string(kLogSuffix);
   }
   return fileName_;

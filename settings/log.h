@@ -6,7 +6,8 @@
 // between lines.
 //
 // A RunLog belongs to one run (gui's run owns it and hands it to what writes lines); tests make
-// their own. It may be written from two threads (the job's and the windows').
+// their own. It may be written from two threads (the job's and the windows'). It finds the
+// user's temporary folder through the run's Folders, which must outlive it.
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -14,20 +15,22 @@
 
 namespace nimbra {
 
+class Folders;
+
 // How long opening the log is retried while something else holds the file.
 inline constexpr std::chrono::milliseconds kLogOpenTimeout{20000};
 
 class RunLog {
  public:
-  explicit RunLog(std::chrono::milliseconds openTimeout = kLogOpenTimeout);
+  explicit RunLog(Folders& folders, std::chrono::milliseconds openTimeout = kLogOpenTimeout);
   RunLog(const RunLog&) = delete;
   RunLog& operator=(const RunLog&) = delete;
 
   // The session id whose log this run writes; set at start-up before the first line.
   void SetSessionId(std::string sessionId);
 
-  // UserTempFolder() + "/" + sessionId + "_printer.log"; computed on first use and kept. ""
-  // while the user has no work area (then lines are dropped and Reset does nothing).
+  // Folders::UserTempFolder() + "/" + sessionId + "_printer.log"; computed on first use and
+  // kept. "" while the user has no work area (then lines are dropped and Reset does nothing).
   std::string FileName();
 
   // Deletes an existing log file. Throws Error (same number) "Error removing old log file.
@@ -47,6 +50,7 @@ class RunLog {
  private:
   int OpenForAppend(const std::string& path) const;
 
+  Folders& folders_;
   const std::chrono::milliseconds openTimeout_;
   std::mutex mutex_;
   std::string sessionId_;

@@ -101,9 +101,9 @@ void AddMissingDefaults(Dictionary& settings) {
   }
 }
 
-DictionaryPtr LoadConfigImpl(RunLog& log, std::string_view printerName, bool ignoreRunonce,
-                             std::string& fileName, bool* runonceUsed) {
-  const std::string dataFolder = DataFolder();
+DictionaryPtr LoadConfigImpl(RunLog& log, Folders& folders, std::string_view printerName,
+                             bool ignoreRunonce, std::string& fileName, bool* runonceUsed) {
+  const std::string dataFolder = folders.DataFolder();
   std::string path = InFolder(dataFolder, SettingsFileName("runonce", printerName, true));
   log.Write("Look for settings in " + path);
   const bool useRunonce = !ignoreRunonce && IsFileNotFolder(path);
@@ -170,10 +170,10 @@ void LoadUserFile(RunLog& log, IniFile& ini, const std::string& file, std::strin
 
 }  // namespace
 
-DictionaryPtr LoadConfig(RunLog& log, std::string_view printerName, bool ignoreRunonce,
-                         std::string& fileName, bool* runonceUsed) {
+DictionaryPtr LoadConfig(RunLog& log, Folders& folders, std::string_view printerName,
+                         bool ignoreRunonce, std::string& fileName, bool* runonceUsed) {
   try {
-    return LoadConfigImpl(log, printerName, ignoreRunonce, fileName, runonceUsed);
+    return LoadConfigImpl(log, folders, printerName, ignoreRunonce, fileName, runonceUsed);
   } catch (const Error& e) {
     PassOn(e, "LoadConfig");
   }
@@ -239,27 +239,28 @@ bool IniSetUserSetting(RunLog& log, std::string_view file, std::string_view sect
   return ini.SavePrivate(path);
 }
 
-std::string UserSettingsFile(std::string_view printerName) {
-  return InFolder(DataFolder(), SettingsFileName("user", printerName, true));
+std::string UserSettingsFile(Folders& folders, std::string_view printerName) {
+  return InFolder(folders.DataFolder(), SettingsFileName("user", printerName, true));
 }
 
-std::string GetUserSetting(RunLog& log, std::string_view printerName, std::string_view key,
-                           std::string_view defaultValue) {
-  return IniGetUserSetting(log, UserSettingsFile(printerName), kUserSection, key, defaultValue);
+std::string GetUserSetting(RunLog& log, Folders& folders, std::string_view printerName,
+                           std::string_view key, std::string_view defaultValue) {
+  return IniGetUserSetting(log, UserSettingsFile(folders, printerName), kUserSection, key,
+                           defaultValue);
 }
 
-bool SetUserSetting(RunLog& log, std::string_view printerName, std::string_view key,
-                    std::string_view value) {
-  return IniSetUserSetting(log, UserSettingsFile(printerName), kUserSection, key, value);
+bool SetUserSetting(RunLog& log, Folders& folders, std::string_view printerName,
+                    std::string_view key, std::string_view value) {
+  return IniSetUserSetting(log, UserSettingsFile(folders, printerName), kUserSection, key, value);
 }
 
-void MigrateSettingsFiles(std::string_view printerName) {
+void MigrateSettingsFiles(Folders& folders, std::string_view printerName) {
   for (const char* base : {"settings", "runonce", "user"}) {
     std::string step = "Get file names";
     std::string oldName;
     std::string newName;
     try {
-      const std::string dataFolder = DataFolder();
+      const std::string dataFolder = folders.DataFolder();
       oldName = InFolder(dataFolder, SettingsFileName(base, InstanceName(printerName), false));
       newName = InFolder(dataFolder, SettingsFileName(base, printerName, true));
       step = "Check for files";

@@ -2,13 +2,14 @@
 // The layered settings of a printer: the one-shot file ("runonce", consumed by the next job),
 // the persistent file ("settings") and the administrator's global file in the application
 // folder, merged into one dictionary of lower-case keys and completed with the defaults; plus
-// the small per-user state (last file name, last folder). Per-user files live in DataFolder(),
-// global files in the application folder (ProgramFolder()). Log lines go to the run's log, which
-// the caller hands in.
+// the small per-user state (last file name, last folder). Per-user files live in the data folder
+// of the run's Folders, global files in the application folder (ProgramFolder()). Log lines go to
+// the run's log; the caller hands in both.
 #include <string>
 #include <string_view>
 
 #include "platform/dictionary.h"
+#include "settings/folders.h"
 #include "settings/log.h"
 
 namespace nimbra {
@@ -19,8 +20,8 @@ namespace nimbra {
 // file used; `runonceUsed` (optional) whether that was the one-shot file.
 // An existing per-user file that cannot be loaded: error 1002 "Unable to load settings. Error
 // <code>: <message>", source "LoadConfig".
-DictionaryPtr LoadConfig(RunLog& log, std::string_view printerName, bool ignoreRunonce,
-                         std::string& fileName, bool* runonceUsed = nullptr);
+DictionaryPtr LoadConfig(RunLog& log, Folders& folders, std::string_view printerName,
+                         bool ignoreRunonce, std::string& fileName, bool* runonceUsed = nullptr);
 
 // Replaces the file with one section "PDF Printer" holding the settings in their order.
 // Returns true; a failed save raises 1004 "Error writing settings file '<file>'. Error ...".
@@ -39,17 +40,17 @@ std::string IniGetUserSetting(RunLog& log, std::string_view file, std::string_vi
 bool IniSetUserSetting(RunLog& log, std::string_view file, std::string_view section,
                        std::string_view key, std::string_view value);
 
-// The user state file of the printer: DataFolder() + "/" + SettingsFileName("user", printer, @).
-std::string UserSettingsFile(std::string_view printerName);
+// The user state file of the printer: data folder + "/" + SettingsFileName("user", printer, @).
+std::string UserSettingsFile(Folders& folders, std::string_view printerName);
 // Section "User" of the printer's user state file ("lastfilename", "lastfoldername").
-std::string GetUserSetting(RunLog& log, std::string_view printerName, std::string_view key,
-                           std::string_view defaultValue);
-bool SetUserSetting(RunLog& log, std::string_view printerName, std::string_view key,
-                    std::string_view value);
+std::string GetUserSetting(RunLog& log, Folders& folders, std::string_view printerName,
+                           std::string_view key, std::string_view defaultValue);
+bool SetUserSetting(RunLog& log, Folders& folders, std::string_view printerName,
+                    std::string_view key, std::string_view value);
 
 // Renames the older per-instance files ("settings-<instance>.ini", runonce, user) of the
 // printer to the per-printer names ("settings@<printer>.ini"); when the new file already exists
 // the old one is deleted. Failures are raised with the hint of the step reached.
-void MigrateSettingsFiles(std::string_view printerName);
+void MigrateSettingsFiles(Folders& folders, std::string_view printerName);
 
 }  // namespace nimbra

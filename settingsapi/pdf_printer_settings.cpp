@@ -85,7 +85,7 @@ std::string PDFPrinterSettings::GetSettingsFileName(bool isRunOnce) {
   // lead out of the data folder.
   const std::string name = instance_.empty() ? SettingsFileName(base, printerName_, true)
                                              : SettingsFileName(base, instance_, false);
-  return DataFolder() + "/" + name;
+  return folders_.DataFolder() + "/" + name;
 }
 
 void PDFPrinterSettings::LoadSettings(bool isRunOnce) {

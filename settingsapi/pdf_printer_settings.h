@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dictionary.h"
+#include "settings/folders.h"
 #include "values/object.h"
 
 namespace nimbra {
@@ -46,7 +47,7 @@ class PDFPrinterSettings : public Object {
   void SetPrinterName(std::string_view printerName);
   // The printer addressed; chooses one when none is set (see EnsurePrinterName).
   std::string GetPrinterName();
-  // DataFolder() + "/" + "runonce" or "settings" + "-<instance>" or "@<printer>" + ".ini"
+  // The data folder + "/" + "runonce" or "settings" + "-<instance>" or "@<printer>" + ".ini"
   // (instance and printer encoded for file names).
   std::string GetSettingsFileName(bool isRunOnce = true);
   // Names of the printers on the monitor's port, in the spooler's order.
@@ -66,6 +67,8 @@ class PDFPrinterSettings : public Object {
   void EnsurePrinterName();
   std::string FindInstancePrinter(std::string_view instance) const;
 
+  // The object's own data folder, found on first use.
+  Folders folders_;
   DictionaryPtr settings_;
   std::string printerName_;
   std::string instance_;

@@ -8,9 +8,9 @@
 
 namespace nimbra {
 
-OptionsSettings::OptionsSettings(RunLog& log, std::string_view printerName) {
+OptionsSettings::OptionsSettings(RunLog& log, Folders& folders, std::string_view printerName) {
   // In the body: LoadConfig writes the file name, which must exist by then.
-  settings_ = LoadConfig(log, printerName, /*ignoreRunonce=*/true, fileName_);
+  settings_ = LoadConfig(log, folders, printerName, /*ignoreRunonce=*/true, fileName_);
 }
 
 void OptionsSettings::ResetToDefaults() { settings_ = DefaultSettings(); }

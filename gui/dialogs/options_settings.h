@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/dictionary.h"
+#include "settings/folders.h"
 #include "settings/log.h"
 
 namespace nimbra {
@@ -15,8 +16,9 @@ class SettingsForm;
 
 class OptionsSettings {
  public:
-  // Raises the errors of LoadConfig, whose lines go to `log`.
-  OptionsSettings(RunLog& log, std::string_view printerName);
+  // Raises the errors of LoadConfig, whose lines go to `log`; the files are in the data folder
+  // of `folders`.
+  OptionsSettings(RunLog& log, Folders& folders, std::string_view printerName);
 
   const Dictionary& Settings() const { return *settings_; }
   // The per-user settings file written by Accept.

@@ -111,10 +111,10 @@ void CleanupFolder(const std::string& tempFolder, const std::string& sessionId, 
   }
 }
 
-void Cleanup(const std::string& sessionId, bool debugMode, bool errorMode,
+void Cleanup(Folders& folders, const std::string& sessionId, bool debugMode, bool errorMode,
              std::string& stepLabel) {
   stepLabel = "Cleanup: get user temp.";
-  std::string tempFolder = UserTempFolder();
+  std::string tempFolder = folders.UserTempFolder();
   CleanupFolder(tempFolder, sessionId, debugMode, errorMode, IsDebugMode(), stepLabel);
 }
 

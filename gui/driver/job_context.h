@@ -2,8 +2,8 @@
 // The state of one gui run, from start-up to exit: what the command line said, who the job is,
 // the job's settings once loaded, and what the pipeline has done so far. Start-up fills the
 // first block, MakePDF the rest; the error handler reads all of it to report a failure. The
-// run's log belongs to whoever runs the job (it is begun before the context and the user
-// interface share it); the context hands it to every step that writes a line.
+// run's folders and log belong to whoever runs the job (they are begun before the context and
+// the user interface share them); the context hands them to every step that needs them.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -12,14 +12,17 @@
 
 #include "gui/render/ghostscript_version_cache.h"
 #include "platform/dictionary.h"
+#include "settings/folders.h"
 #include "settings/log.h"
 #include "settings/script_engine.h"
 
 namespace nimbra {
 
 struct JobContext {
-  explicit JobContext(RunLog& runLog) : log(runLog) {}
+  JobContext(Folders& runFolders, RunLog& runLog) : folders(runFolders), log(runLog) {}
 
+  // The user's data and temporary folders, as the run found them.
+  Folders& folders;
   RunLog& log;
 
   // Written at start-up from the command line.

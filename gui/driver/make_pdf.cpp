@@ -139,8 +139,10 @@ class Job {
     ui_.SetProgressFile(captureFile);
   }
   std::string Temp(std::string_view fileSuffix) const {
-    return TempFileName(context_.sessionId, fileSuffix);
+    return TempFileName(context_.folders, context_.sessionId, fileSuffix);
   }
+  // Where the run keeps what it learnt of Ghostscript and the fonts.
+  std::string CacheFolder() const { return context_.folders.UserTempFolder(); }
   void RunProgramLogged(const std::string& logLine, const std::string& program,
                         const std::string& folder) {
     context_.log.Write(logLine + program);
@@ -184,7 +186,7 @@ bool Job::ResolveSettings() {
   try {
     ResolveJobSettings({context_.printerName, context_.documentName, context_.documentProperties,
                         &context_.scripts},
-                       ui_, context_.log, resolved);
+                       ui_, context_.log, context_.folders, resolved);
   } catch (...) {
     adoptFlags();
     throw;
@@ -252,9 +254,9 @@ void Job::MakeBackgrounds() {
   SuperimposeRunner runner;
   const Dictionary& settings = *settings_;
   runner.runGhostscript = [&log = context_.log, &versions = context_.ghostscriptVersions,
-                           &settings](const std::string& parameterFile,
-                                      const std::string& captureFile) {
-    RunGhostscript(log, versions, settings, parameterFile, captureFile);
+                           cacheFolder = CacheFolder(), &settings](const std::string& parameterFile,
+                                                                   const std::string& captureFile) {
+    RunGhostscript(log, versions, cacheFolder, settings, parameterFile, captureFile);
   };
   runner.captureFileChanged = [this](const std::string& captureFile) {
     WatchProgress(captureFile);
@@ -329,12 +331,12 @@ void Job::Render() {
   const std::string printerPdf = Temp(suffix::kPrinterPdf);
   Step("Write ghostscript parameter file", "Parameters");
   WritePdfParameters(paramsFile_, printerPdf, *renderSettings, /*isAppendPass=*/false,
-                     paramsCapture_, renderInputs_);
+                     paramsCapture_, renderInputs_, CacheFolder());
   currentResult_ = printerPdf;
 
   Step("Run Ghost to create PDF file", "Ghostscript");
   WatchProgress(paramsCapture_);
-  RunGhostscript(context_.log, context_.ghostscriptVersions, *settings_, paramsFile_,
+  RunGhostscript(context_.log, context_.ghostscriptVersions, CacheFolder(), *settings_, paramsFile_,
                  paramsCapture_);
   context_.pageCount = ReadPageCount(paramsCapture_);
   RemoveCaptureFile(paramsCapture_);
@@ -359,8 +361,9 @@ void Job::Append() {
   context_.log.Write("Merge: " + inputs.first + " + " + inputs.second);
   WritePostScriptHeader(mergeHeaderFile, *postScriptSettings_, /*includeStamp=*/false);
   WritePdfParameters(mergeParams, mergePdf, *settings_, /*isAppendPass=*/true, mergeCapture,
-                     {mergeHeaderFile, inputs.first, inputs.second});
-  RunGhostscript(context_.log, context_.ghostscriptVersions, *settings_, mergeParams, mergeCapture);
+                     {mergeHeaderFile, inputs.first, inputs.second}, CacheFolder());
+  RunGhostscript(context_.log, context_.ghostscriptVersions, CacheFolder(), *settings_, mergeParams,
+                 mergeCapture);
   currentResult_ = mergePdf;
   RemoveCaptureFile(mergeCapture);
 }
@@ -393,10 +396,10 @@ void Job::MakeImages() {
   const std::string deviceParams = Temp(suffix::kDeviceParams);
   const std::string deviceCapture = CaptureFileName(deviceParams);
   context_.log.Write("Image parameters: " + deviceParams);
-  imageExtension_ =
-      WriteImageParameters(deviceParams, imagePattern_, *settings_, deviceCapture, currentResult_);
-  RunGhostscript(context_.log, context_.ghostscriptVersions, *settings_, deviceParams,
-                 deviceCapture);
+  imageExtension_ = WriteImageParameters(deviceParams, imagePattern_, *settings_, deviceCapture,
+                                         currentResult_, CacheFolder());
+  RunGhostscript(context_.log, context_.ghostscriptVersions, CacheFolder(), *settings_,
+                 deviceParams, deviceCapture);
 }
 
 void Job::Deliver() {
@@ -495,7 +498,7 @@ void Job::AnnounceDebugFolder() {
   if (IsDebugMode() && !context_.runonceUsed) {
     ui_.ShowMessage("Debugging is enabled. The folder for temporary files will now open.",
                     MessageIcon::kInformation, MessageButtons::kOk, true);
-    OpenFolder(UserTempFolder(), ui_, context_.log);
+    OpenFolder(context_.folders.UserTempFolder(), ui_, context_.log);
   }
 }
 

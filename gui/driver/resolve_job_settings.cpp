@@ -21,39 +21,41 @@ bool AskSaveAs(const Dictionary& settings) {
 }
 
 // Proposes the last file name in the configured folder.
-void ApplyLastFileName(RunLog& log, Dictionary& settings, std::string_view printerName) {
+void ApplyLastFileName(RunLog& log, Folders& folders, Dictionary& settings,
+                       std::string_view printerName) {
   std::string folder = settings.Item("output");
   if (!IsFolder(folder)) {
     const auto slash = folder.rfind('/');
     folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
   }
   folder = StripTrailingBackslashes(folder);
-  const std::string lastName = GetUserSetting(log, printerName, "lastfilename", "");
+  const std::string lastName = GetUserSetting(log, folders, printerName, "lastfilename", "");
   if (!lastName.empty()) settings.Set("output", folder + "/" + lastName);
 }
 
 // Proposes the configured file name in the last folder.
-void ApplyLastFolderName(RunLog& log, Dictionary& settings, std::string_view printerName) {
+void ApplyLastFolderName(RunLog& log, Folders& folders, Dictionary& settings,
+                         std::string_view printerName) {
   const std::string name = FileNameOf(settings.Item("output"));
   const std::string folder =
-      StripTrailingBackslashes(GetUserSetting(log, printerName, "lastfoldername", ""));
+      StripTrailingBackslashes(GetUserSetting(log, folders, printerName, "lastfoldername", ""));
   if (!folder.empty()) settings.Set("output", folder + "/" + name);
 }
 
 }  // namespace
 
 JobSettingsResult ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui,
-                                     RunLog& log) {
+                                     RunLog& log, Folders& folders) {
   JobSettingsResult result;
-  ResolveJobSettings(request, ui, log, result);
+  ResolveJobSettings(request, ui, log, folders, result);
   return result;
 }
 
 void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui, RunLog& log,
-                        JobSettingsResult& result) {
+                        Folders& folders, JobSettingsResult& result) {
   result = JobSettingsResult();
-  result.settings = LoadConfig(log, request.printerName, /*ignoreRunonce=*/false, result.fileName,
-                               &result.runonceUsed);
+  result.settings = LoadConfig(log, folders, request.printerName, /*ignoreRunonce=*/false,
+                               result.fileName, &result.runonceUsed);
   Dictionary& settings = *result.settings;
   result.suppressErrors = YesSetting(settings, "suppresserrors");
   result.debugMode = YesSetting(settings, "debug");
@@ -70,10 +72,10 @@ void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui, Ru
 
   if (showDialog || askSaveAs) {
     if (YesSetting(settings, "rememberlastfilename", FlagTrim::kYes)) {
-      ApplyLastFileName(log, settings, request.printerName);
+      ApplyLastFileName(log, folders, settings, request.printerName);
     }
     if (YesSetting(settings, "rememberlastfoldername", FlagTrim::kYes)) {
-      ApplyLastFolderName(log, settings, request.printerName);
+      ApplyLastFolderName(log, folders, settings, request.printerName);
     }
     if (askSaveAs) {
       const std::string chosen =
@@ -106,10 +108,10 @@ void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui, Ru
   if ((showDialog || askSaveAs) && result.proceed) {
     const std::string output = settings.Item("output");
     if (YesSetting(settings, "rememberlastfilename", FlagTrim::kYes)) {
-      SetUserSetting(log, request.printerName, "lastfilename", FileNameOf(output));
+      SetUserSetting(log, folders, request.printerName, "lastfilename", FileNameOf(output));
     }
     if (YesSetting(settings, "rememberlastfoldername", FlagTrim::kYes)) {
-      SetUserSetting(log, request.printerName, "lastfoldername", FolderOf(output));
+      SetUserSetting(log, folders, request.printerName, "lastfoldername", FolderOf(output));
     }
   }
 }

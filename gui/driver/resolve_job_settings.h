@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/dictionary.h"
+#include "settings/folders.h"
 #include "settings/log.h"
 #include "settings/script_engine.h"
 
@@ -44,14 +45,14 @@ struct JobSettingsResult {
 };
 
 // Raises the errors of LoadConfig (1002) and of the macro expansion. The settings files it
-// reads and writes are named in `log`.
+// reads and writes (in the data folder of `folders`) are named in `log`.
 JobSettingsResult ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui,
-                                     RunLog& log);
+                                     RunLog& log, Folders& folders);
 
 // The same, filling `result` as the step goes: when a later step raises (a script macro whose
 // file the engine rejects), `result` already holds the loaded settings, the file name and the
 // flags, so the error report can honour "suppresserrors" and "debug" of the job.
 void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui, RunLog& log,
-                        JobSettingsResult& result);
+                        Folders& folders, JobSettingsResult& result);
 
 }  // namespace nimbra

@@ -62,8 +62,8 @@ bool PostScriptFileExists(const std::string& path) {
 // choice is accepted) and edits its stored settings.
 void RunOptionsMode(JobContext& context, UserInterface& ui, std::string& stepLabel) {
   std::string fileName;
-  DictionaryPtr settings =
-      LoadConfig(context.log, context.printerName, /*ignoreRunonce=*/true, fileName);
+  DictionaryPtr settings = LoadConfig(context.log, context.folders, context.printerName,
+                                      /*ignoreRunonce=*/true, fileName);
   if (YesSetting(*settings, "disableoptiondialog", FlagTrim::kYes)) {
     ui.ShowMessage("Options dialog is disabled.", MessageIcon::kInformation, MessageButtons::kOk,
                    true);
@@ -84,7 +84,7 @@ void RunOptionsMode(JobContext& context, UserInterface& ui, std::string& stepLab
   if (!chosen) return;
   context.printerName = *chosen;
   context.instanceName = InstanceName(context.printerName);
-  MigrateSettingsFiles(context.printerName);
+  MigrateSettingsFiles(context.folders, context.printerName);
   stepLabel = "Show options dialog";
   ui.ShowOptionsDialog(context.printerName);
 }
@@ -135,7 +135,7 @@ void RunEvent(JobContext& context, const std::vector<std::string>& arguments, Us
     context.instanceName = InstanceName(context.printerName);
 
     if (!postScriptFile.empty() && !context.printerName.empty()) {
-      MigrateSettingsFiles(context.printerName);
+      MigrateSettingsFiles(context.folders, context.printerName);
       stepLabel = "Extract document properties such as title and author";
       context.documentProperties = JobDocumentProperties(postScriptFile, context.documentName);
       stepLabel = "Make PDF";
@@ -153,7 +153,7 @@ void RunEvent(JobContext& context, const std::vector<std::string>& arguments, Us
   stepLabel = "Cleanup";
   // A run that began with a note (no display to be had, an earlier attempt that ended early)
   // keeps its log like a failed one: it is the only trace of why the job went as it did.
-  Cleanup(context.sessionId, context.debugMode,
+  Cleanup(context.folders, context.sessionId, context.debugMode,
           /*errorMode=*/context.deliveryFailed || !context.startupNotes.empty(), stepLabel);
 }
 
@@ -218,8 +218,9 @@ void HandleError(JobContext& context, const Error& error, std::string& stepLabel
     });
   }
   context.log.TryWrite("Error handler. " + errorText);
-  Guarded(context.log, "Cleanup",
-          [&] { Cleanup(context.sessionId, context.debugMode, /*errorMode=*/true, stepLabel); });
+  Guarded(context.log, "Cleanup", [&] {
+    Cleanup(context.folders, context.sessionId, context.debugMode, /*errorMode=*/true, stepLabel);
+  });
   Guarded(context.log, "Hide tray icon", [&] { ui.HideTrayIcon(); });
 }
 
@@ -243,9 +244,9 @@ int Startup(JobContext& context, const std::vector<std::string>& arguments, User
   return 0;
 }
 
-int RunGui(const std::vector<std::string>& arguments, UserInterface& ui, RunLog& log,
-           std::vector<std::string> notes, ScriptEngineFactory scriptEngine) {
-  JobContext context(log);
+int RunGui(const std::vector<std::string>& arguments, UserInterface& ui, Folders& folders,
+           RunLog& log, std::vector<std::string> notes, ScriptEngineFactory scriptEngine) {
+  JobContext context(folders, log);
   context.startupNotes = std::move(notes);
   context.scripts = ScriptMacros(std::move(scriptEngine));
   return Startup(context, arguments, ui);

@@ -5,12 +5,13 @@
 
 namespace nimbra {
 
-std::string TempFileName(const std::string& sessionId, std::string_view fileSuffix) {
-  const std::string folder = UserTempFolder();
+std::string TempFileName(Folders& folders, const std::string& sessionId,
+                         std::string_view fileSuffix) {
+  const std::string folder = folders.UserTempFolder();
   if (folder.empty()) {
     throw Error(err::kGeneral,
                 "No folder for temporary files could be found or created. " +
-                    UserTempFolderProblem(),
+                    folders.UserTempFolderProblem(),
                 "TempFileName");
   }
   return folder + "/" + sessionId + std::string(fileSuffix);

@@ -6,6 +6,8 @@
 
 namespace nimbra {
 
+class Folders;
+
 namespace suffix {
 inline constexpr std::string_view kPatched = "_patched.ps";
 inline constexpr std::string_view kHeader = "_header.ps";
@@ -24,9 +26,10 @@ inline constexpr std::string_view kDeviceParams = "_device_param.gs";
 inline constexpr std::string_view kPage = "_page";
 }  // namespace suffix
 
-// UserTempFolder() + "/" + sessionId + suffix. Error 1000 when there is no temporary folder:
-// the files must not land wherever an empty folder name would put them.
-std::string TempFileName(const std::string& sessionId, std::string_view fileSuffix);
+// The user's temporary folder of `folders` + "/" + sessionId + suffix. Error 1000 when there is
+// no temporary folder: the files must not land wherever an empty folder name would put them.
+std::string TempFileName(Folders& folders, const std::string& sessionId,
+                         std::string_view fileSuffix);
 
 // The capture file of a parameter file: its ".gs" extension replaced by ".out".
 std::string CaptureFileName(const std::string& parameterFile);

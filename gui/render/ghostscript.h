@@ -30,16 +30,19 @@ struct GhostscriptInstallation {
 
 // The first of these that names an existing program: the registry value "ghostscriptfolder"
 // + "/gs"; then "gs" in each folder of PATH (/usr/local/bin:/usr/bin:/bin when PATH is unset).
-// The version comes from the program itself (ReadGhostscriptVersion with `versions`).
-GhostscriptInstallation FindGhostscript(GhostscriptVersionCache& versions);
+// The version comes from the program itself (ReadGhostscriptVersion with `versions` and
+// `cacheFolder`).
+GhostscriptInstallation FindGhostscript(GhostscriptVersionCache& versions,
+                                        const std::string& cacheFolder);
 
 // Runs `<exePath> --version` and reads "major.minor[.patch]" from its first line
 // ("10.00.0" gives 10 and 0). Anything else (no output, not a program, a text that is not
 // a version) gives 0 and 0. A version that was read is remembered, in `versions` (the run's)
-// and in the user's temporary folder, while the program file stays the same (same file, size
-// and modification time); see ghostscript_version_cache.h.
+// and in `cacheFolder` (the user's temporary folder; "" for none), while the program file stays
+// the same (same file, size and modification time); see ghostscript_version_cache.h.
 GhostscriptVersion ReadGhostscriptVersion(GhostscriptVersionCache& versions,
-                                          const std::string& exePath);
+                                          const std::string& exePath,
+                                          const std::string& cacheFolder);
 
 // The version in the first line of `text`, as ReadGhostscriptVersion reads it.
 GhostscriptVersion ParseGhostscriptVersion(const std::string& text);
@@ -59,8 +62,9 @@ bool GhostscriptVersionSupported(int major, int minor);
 //        that text;
 //   1000 the process could not be started.
 // A failed run's exit code and output are written to `log` first. Ghostscript is found with
-// `versions`, the run's memory of its version.
-void RunGhostscript(RunLog& log, GhostscriptVersionCache& versions, const Dictionary& jobSettings,
-                    const std::string& parameterFile, const std::string& captureFile);
+// `versions`, the run's memory of its version, and `cacheFolder` (FindGhostscript).
+void RunGhostscript(RunLog& log, GhostscriptVersionCache& versions, const std::string& cacheFolder,
+                    const Dictionary& jobSettings, const std::string& parameterFile,
+                    const std::string& captureFile);
 
 }  // namespace nimbra

@@ -143,13 +143,9 @@ GhostscriptVersion ParseGhostscriptVersion(const std::string& text) {
 }
 
 GhostscriptVersion ReadGhostscriptVersion(GhostscriptVersionCache& versions,
-                                          const std::string& exePath) {
-  std::string cacheFolder;
-  try {
-    cacheFolder = UserTempFolder();
-  } catch (...) {
-    // Without a temporary folder the version is only remembered for the run.
-  }
+                                          const std::string& exePath,
+                                          const std::string& cacheFolder) {
+  // Without a cache folder the version is only remembered for the run.
   return versions.Version(exePath, cacheFolder, [](const std::string& path) {
     return ParseGhostscriptVersion(VersionOutput(path));
   });
@@ -160,7 +156,8 @@ bool GhostscriptVersionSupported(int major, int minor) {
          (major == kMinimumGhostscriptMajor && minor >= kMinimumGhostscriptMinor);
 }
 
-GhostscriptInstallation FindGhostscript(GhostscriptVersionCache& versions) {
+GhostscriptInstallation FindGhostscript(GhostscriptVersionCache& versions,
+                                        const std::string& cacheFolder) {
   std::string path;
   const std::string configured = SettingsRegistryValue(reg::kGhostscriptFolder);
   if (!configured.empty()) {
@@ -170,7 +167,7 @@ GhostscriptInstallation FindGhostscript(GhostscriptVersionCache& versions) {
   }
   if (path.empty()) path = SearchPath();
   if (path.empty()) return {};
-  const GhostscriptVersion version = ReadGhostscriptVersion(versions, path);
+  const GhostscriptVersion version = ReadGhostscriptVersion(versions, path, cacheFolder);
   return {path, version.major, version.minor};
 }
 

@@ -56,7 +56,7 @@ std::string ImageExtension(std::string_view device) {
 
 std::string WriteImageParameters(const std::string& parameterFile, std::string& outputBase,
                                  const Dictionary& jobSettings, const std::string& captureFile,
-                                 const std::string& inputFile) {
+                                 const std::string& inputFile, const std::string& cacheFolder) {
   // Trimmed as ImageOutputEnabled trims it: " png16m" is the png16m device, not an unknown one.
   const std::string device = KeywordSetting(jobSettings, "device", FlagTrim::kYes);
   const std::string resolution =
@@ -85,7 +85,7 @@ std::string WriteImageParameters(const std::string& parameterFile, std::string& 
   if (EncryptionEnabled(jobSettings)) {
     lines.AddValue("-sPDFPassword#", jobSettings.Item("ownerpassword"));
   }
-  lines.AddQuoted("-sFONTPATH#", FontPathText());
+  lines.AddQuoted("-sFONTPATH#", FontPathText(cacheFolder));
   lines.AddQuoted("-sOutputFile#", outputBase);
   lines.AddQuoted("", inputFile);
   lines.WriteTo(parameterFile);

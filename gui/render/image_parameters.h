@@ -16,9 +16,10 @@ std::string ImageExtension(std::string_view device);
 
 // Writes the image parameter file (replacing any earlier content) and returns the extension.
 // `outputBase` is completed in place to the output pattern: base, ".", extension. When the
-// job is encrypted the input PDF is opened with the owner password.
+// job is encrypted the input PDF is opened with the owner password. The font folders are kept
+// in `cacheFolder` (FontPathText).
 std::string WriteImageParameters(const std::string& parameterFile, std::string& outputBase,
                                  const Dictionary& jobSettings, const std::string& captureFile,
-                                 const std::string& inputFile);
+                                 const std::string& inputFile, const std::string& cacheFolder);
 
 }  // namespace nimbra

@@ -82,13 +82,7 @@ void ParameterLines::WriteTo(const std::string& parameterFile) const {
   WriteTextFile(parameterFile, Text());
 }
 
-std::string FontPathText() {
-  std::string cacheFolder;
-  try {
-    cacheFolder = UserTempFolder();
-  } catch (...) {
-    // Without a temporary folder fontconfig is asked every time.
-  }
+std::string FontPathText(const std::string& cacheFolder) {
   std::string text;
   for (const std::string& folder : CachedFontFolders(cacheFolder, FontFolders)) {
     if (!text.empty()) text += ':';

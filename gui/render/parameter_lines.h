@@ -39,7 +39,8 @@ class ParameterLines {
 std::string ValueArgument(std::string_view prefix, std::string_view value);
 std::string QuotedArgument(std::string_view prefix, std::string_view path);
 
-// The font folders for -sFONTPATH: fontconfig's folders joined by ":".
-std::string FontPathText();
+// The font folders for -sFONTPATH: fontconfig's folders joined by ":", kept in `cacheFolder`
+// (the user's temporary folder; "" asks fontconfig every time).
+std::string FontPathText(const std::string& cacheFolder);
 
 }  // namespace nimbra

@@ -66,8 +66,8 @@ std::string PdfaDefinitionFile() {
 
 void WritePdfParameters(const std::string& parameterFile, const std::string& outputFile,
                         const Dictionary& jobSettings, bool isAppendPass,
-                        const std::string& captureFile,
-                        const std::vector<std::string>& inputFiles) {
+                        const std::string& captureFile, const std::vector<std::string>& inputFiles,
+                        const std::string& cacheFolder) {
   const bool pdfa = PdfaEnabled(jobSettings);
   ParameterLines lines;
   if (pdfa) {
@@ -89,7 +89,7 @@ void WritePdfParameters(const std::string& parameterFile, const std::string& out
     lines.AddEncodedLines(EncryptionParameters(jobSettings));
   }
   lines.Add("-sDEVICE#pdfwrite");
-  lines.AddQuoted("-sFONTPATH#", FontPathText());
+  lines.AddQuoted("-sFONTPATH#", FontPathText(cacheFolder));
   lines.AddQuoted("-sOutputFile#", outputFile);
   lines.Add(kCompatibilityLevel);
   // ".setpdfwrite" stood between these two; Ghostscript 9.50 and later no longer have it (the

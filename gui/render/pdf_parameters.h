@@ -28,9 +28,11 @@ std::string PdfaDefinitionFile();
 // Writes the parameter file of a PDF pass (replacing any earlier content). Encryption goes
 // into the rendering pass unless an append pass follows (`mergefile` set), and then into the
 // append pass. Raises the file system's error when the file cannot be written, and error 1000
-// when an argument holds a line break (it would become several arguments).
+// when an argument holds a line break (it would become several arguments). The font folders
+// are kept in `cacheFolder` (FontPathText).
 void WritePdfParameters(const std::string& parameterFile, const std::string& outputFile,
                         const Dictionary& jobSettings, bool isAppendPass,
-                        const std::string& captureFile, const std::vector<std::string>& inputFiles);
+                        const std::string& captureFile, const std::vector<std::string>& inputFiles,
+                        const std::string& cacheFolder);
 
 }  // namespace nimbra

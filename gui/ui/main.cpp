@@ -68,12 +68,12 @@ std::string DesktopModulePath() {
 // says before the run's log exists would be lost. Such output goes to a file in the user's
 // work area instead, opened as the user without following a link, and only when it is the
 // user's own regular file. A terminal or a file the caller chose is left alone.
-void KeepErrorOutput() {
+void KeepErrorOutput(nimbra::Folders& folders) {
   struct stat err {};
   const bool discarded =
       ::fstat(STDERR_FILENO, &err) != 0 || (S_ISCHR(err.st_mode) && err.st_rdev == ::makedev(1, 3));
   if (!discarded) return;
-  const std::string area = nimbra::UserTempFolder();
+  const std::string area = folders.UserTempFolder();
   if (area.empty()) return;
   const int fd = ::open((area + "/" + kErrorFileName).c_str(),
                         O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
@@ -120,11 +120,12 @@ std::string HowItEnded(int status) {
   return "ended with exit code " + std::to_string(WEXITSTATUS(status));
 }
 
-void RunHeadless(const std::vector<std::string>& arguments, const std::vector<std::string>& notes) {
-  nimbra::RunLog log;
+void RunHeadless(nimbra::Folders& folders, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& notes) {
+  nimbra::RunLog log(folders);
   nimbra::HeadlessUserInterface ui(log);
   // Script macros ("<vbs:...>") run on the VBScript engine; settings/ only knows the interface.
-  nimbra::RunGui(arguments, ui, log, notes, [] { return nimbra::MakeVbScriptEngine(); });
+  nimbra::RunGui(arguments, ui, folders, log, notes, [] { return nimbra::MakeVbScriptEngine(); });
 }
 
 // In the child: the run on the display. Exits kNoDisplayExit (having done nothing) with the
@@ -153,7 +154,9 @@ void RunHeadless(const std::vector<std::string>& arguments, const std::vector<st
 
 int main(int argc, char** argv) {
   try {
-    KeepErrorOutput();
+    // This process's folders; the run on the display (in the desktop module) finds its own.
+    nimbra::Folders folders;
+    KeepErrorOutput(folders);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     std::vector<std::string> notes;
     if (Set("QT_QPA_PLATFORM") || Set("DISPLAY") || Set("WAYLAND_DISPLAY")) {
@@ -190,7 +193,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gui: %s\n", ended.c_str());
         if (!info.spoolFile.empty() && !SpoolFileLeft(info)) {
           // The job's file was used up: nothing to run again. Its log gets the last word.
-          nimbra::RunLog log;
+          nimbra::RunLog log(folders);
           log.SetSessionId(info.sessionId);
           log.TryWrite(ended + " after the job's spool file was removed.");
           return 0;
@@ -199,7 +202,7 @@ int main(int argc, char** argv) {
                                                             : "; the job runs without windows."));
       }
     }
-    RunHeadless(arguments, notes);
+    RunHeadless(folders, arguments, notes);
   } catch (...) {
     // Startup reports every failure itself; only running out of memory while doing so ends here.
   }

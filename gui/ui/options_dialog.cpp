@@ -129,8 +129,9 @@ void OptionsDialog::Ok() {
   accept();
 }
 
-void RunOptionsDialog(RunLog& log, const std::string& printerName, QWidget* parent) {
-  OptionsSettings settings(log, printerName);
+void RunOptionsDialog(RunLog& log, Folders& folders, const std::string& printerName,
+                      QWidget* parent) {
+  OptionsSettings settings(log, folders, printerName);
   OptionsDialog dialog(printerName, settings, ReadTrueTypeFonts(), parent);
   dialog.exec();
   if (dialog.Error()) std::rethrow_exception(dialog.Error());

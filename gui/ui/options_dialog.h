@@ -40,6 +40,7 @@ class OptionsDialog : public SettingsDialog {
 
 // Shows the options dialog of `printerName` modally: loads its settings without consuming a
 // one-shot file, and raises the loading or writing error.
-void RunOptionsDialog(RunLog& log, const std::string& printerName, QWidget* parent = nullptr);
+void RunOptionsDialog(RunLog& log, Folders& folders, const std::string& printerName,
+                      QWidget* parent = nullptr);
 
 }  // namespace nimbra

@@ -19,8 +19,9 @@ QString Q(std::string_view text) {
 
 }  // namespace
 
-QtUserInterface::QtUserInterface(RunLog& log)
+QtUserInterface::QtUserInterface(RunLog& log, Folders& folders)
     : log_(log),
+      folders_(folders),
       tray_(
           &notifications_,
           [](const QString& file) { return static_cast<long>(ReadPageCount(file.toStdString())); },
@@ -54,7 +55,7 @@ std::optional<std::string> QtUserInterface::SelectPrinter() {
 }
 
 void QtUserInterface::ShowOptionsDialog(std::string_view printerName) {
-  RunOptionsDialog(log_, std::string(printerName));
+  RunOptionsDialog(log_, folders_, std::string(printerName));
 }
 
 void QtUserInterface::SetTip(std::string_view tipText) { tray_.SetTip(Q(tipText)); }

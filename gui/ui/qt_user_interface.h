@@ -8,14 +8,16 @@
 #include "gui/ui/desktop_notifications.h"
 #include "gui/ui/progress_tray.h"
 #include "gui/user_interface/user_interface.h"
+#include "settings/folders.h"
 #include "settings/log.h"
 
 namespace nimbra {
 
 class QtUserInterface : public UserInterface {
  public:
-  // Messages and what the desktop failed to open are written to `log`.
-  explicit QtUserInterface(RunLog& log);
+  // Messages and what the desktop failed to open are written to `log`; the options dialog
+  // edits the settings files in the data folder of `folders`.
+  QtUserInterface(RunLog& log, Folders& folders);
 
   bool DialogsAvailable() const override { return true; }
   bool JobSettingsDialogAvailable() const override { return true; }
@@ -38,6 +40,7 @@ class QtUserInterface : public UserInterface {
 
  private:
   RunLog& log_;
+  Folders& folders_;
   DesktopNotifications notifications_;
   ProgressTray tray_;
 };

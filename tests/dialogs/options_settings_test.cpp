@@ -31,17 +31,17 @@ class OptionsSettingsTest : public testing::Test {
     env_.Set("TMPDIR", scratch_ / "tmp");
     MkDirRecurse(scratch_ / "app");
     MkDirRecurse(scratch_ / "tmp");
-    ResetFolderCacheForTesting();
     log_.SetSessionId("test");
     LoadLanguageFrom(scratch_ / "app");
-    data_ = DataFolder();
+    data_ = folders_.DataFolder();
   }
-  void TearDown() override { ResetFolderCacheForTesting(); }
 
   ScratchFolder scratch_{"dialogs-options"};
   ScopedEnv env_;
   std::string data_;
-  RunLog log_;
+  // Found on first use, after SetUp set the environment.
+  Folders folders_;
+  RunLog log_{folders_};
 };
 
 TEST_F(OptionsSettingsTest, DefaultsThenOkWritesEveryDefaultKey) {
@@ -50,7 +50,7 @@ TEST_F(OptionsSettingsTest, DefaultsThenOkWritesEveryDefaultKey) {
                 "statusfile=/srv/status.ini\r\n");
   WriteTextFile(data_ + "/runonce@Nimbra_Creator.ini", "[PDF Printer]\r\noutput=/once.pdf\r\n");
 
-  OptionsSettings options(log_, "Nimbra_Creator");
+  OptionsSettings options(log_, folders_, "Nimbra_Creator");
   EXPECT_EQ(options.FileName(), data_ + "/settings@Nimbra_Creator.ini");
   EXPECT_EQ(options.Settings().Item("output"), "/srv/x.pdf");
   EXPECT_TRUE(PathExists(data_ + "/runonce@Nimbra_Creator.ini"));  // left for the next job
@@ -79,7 +79,7 @@ TEST_F(OptionsSettingsTest, DefaultsThenOkWritesEveryDefaultKey) {
 }
 
 TEST_F(OptionsSettingsTest, OkStoresWhatTheFormShows) {
-  OptionsSettings options(log_, "Nimbra_Creator");
+  OptionsSettings options(log_, folders_, "Nimbra_Creator");
   SettingsForm rules(DialogKind::kOptions, {});
   test::FormValues form;
   rules.FillLists(form);

@@ -158,7 +158,8 @@ TEST_F(CleanupTest, MissingOrUnnamedFolderIsNothingToDo) {
 // The whole clean-up as the run calls it: the user's temporary folder and the marker file in
 // the application folder (both the test's own, see DeliveryEnvironment).
 TEST(Cleanup, UsesTheUserTemporaryFolderAndTheMarkerInTheApplicationFolder) {
-  const std::string temp = UserTempFolder();
+  Folders folders;
+  const std::string temp = folders.UserTempFolder();
   ASSERT_EQ(temp.rfind(DeliveryEnvironment::TempRoot(), 0), 0u) << temp;
   const std::string marker = DeliveryEnvironment::AppFolder() + "/debug.txt";
 
@@ -166,12 +167,12 @@ TEST(Cleanup, UsesTheUserTemporaryFolderAndTheMarkerInTheApplicationFolder) {
   WriteFileBytes(marker, "");
   ASSERT_TRUE(IsDebugMode());
   std::string stepLabel;
-  Cleanup("run1", false, false, stepLabel);
+  Cleanup(folders, "run1", false, false, stepLabel);
   EXPECT_TRUE(PathExists(temp + "/run1_printer.pdf"));
 
   ::unlink(marker.c_str());
   ASSERT_FALSE(IsDebugMode());
-  Cleanup("run1", false, false, stepLabel);
+  Cleanup(folders, "run1", false, false, stepLabel);
   EXPECT_FALSE(PathExists(temp + "/run1_printer.pdf"));
   EXPECT_EQ(stepLabel.rfind("Cleanup: Delete temp files from old sessions", 0), 0u);
 }

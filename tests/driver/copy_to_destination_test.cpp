@@ -134,8 +134,8 @@ TEST_F(CopyToDestinationTest, AnotherUsersLinkOrFileIsNeverWrittenThrough) {
   const int code = test_support::RunUnprivileged([&] {
     // The victim's own log, so that the status file's log line can be written.
     ::setenv("NIMBRA_SPOOL_FOLDER", logFolder.c_str(), 1);
-    ResetFolderCacheForTesting();
-    RunLog log;
+    Folders folders;  // the victim's, found with the variable just set
+    RunLog log(folders);
     log.SetSessionId("victim");
     const std::string owner = " belongs to another user (uid " + std::to_string(attacker) +
                               ") in a shared folder; it is not replaced.";

@@ -54,6 +54,8 @@ std::unique_ptr<test_support::ScratchFolder> g_tempFolder;
 std::unique_ptr<test_support::ScratchFolder> g_appScratch;
 std::string g_tempRoot;
 std::string g_appFolder;
+// The environment's run: its folders and log (made after the variables are set).
+std::unique_ptr<Folders> g_folders;
 std::unique_ptr<RunLog> g_log;
 
 }  // namespace
@@ -66,14 +68,15 @@ void DeliveryEnvironment::SetUp() {
   ::setenv("TMPDIR", g_tempRoot.c_str(), 1);
   ::setenv("NIMBRA_SPOOL_FOLDER", g_tempRoot.c_str(), 1);
   ::setenv("NIMBRA_APP_FOLDER", g_appFolder.c_str(), 1);
-  ResetFolderCacheForTesting();
-  g_log = std::make_unique<RunLog>();
+  g_folders = std::make_unique<Folders>();
+  g_log = std::make_unique<RunLog>(*g_folders);
   g_log->SetSessionId("delivery-test");
   LoadLanguageFrom(g_appFolder);
 }
 
 void DeliveryEnvironment::TearDown() {
   g_log.reset();
+  g_folders.reset();
   g_tempFolder.reset();
   g_appScratch.reset();
 }

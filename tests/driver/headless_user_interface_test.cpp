@@ -29,7 +29,7 @@ TEST(HeadlessUserInterface, MessageGoesToTheStreamAndTheLogWithCaptionAndIconWor
   };
   for (const auto& c : cases) {
     test::Sandbox sandbox;
-    RunLog runLog;
+    RunLog runLog(sandbox.RunFolders());
     runLog.SetSessionId("ui");
     std::ostringstream out;
     HeadlessUserInterface ui(runLog, &out);
@@ -44,7 +44,7 @@ TEST(HeadlessUserInterface, MessageGoesToTheStreamAndTheLogWithCaptionAndIconWor
 
 TEST(HeadlessUserInterface, NobodyIsAskedAndNoDialogOpens) {
   test::Sandbox sandbox;
-  RunLog log;
+  RunLog log(sandbox.RunFolders());
   std::ostringstream out;
   HeadlessUserInterface ui(log, &out);
   EXPECT_FALSE(ui.DialogsAvailable());

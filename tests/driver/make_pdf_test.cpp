@@ -41,7 +41,7 @@ JobContext RunJob(const Sandbox& sandbox, FakeUserInterface& ui, RunLog& log, Se
   settings.insert(settings.begin(),
                   {{"statusfile", sandbox.out + "/status.txt"}, {"showpdf", "no"}});
   sandbox.WriteSettings(settings);
-  JobContext context(log);
+  JobContext context(sandbox.RunFolders(), log);
   Startup(context,
           "ps=\"" + kTwoPages + "\", sessionid=\"" + sessionId +
               "\", doc=\"Two pages\", printer=\"Nimbra_Creator\"",
@@ -104,7 +104,7 @@ TEST(MakePDF, CancelledOrWithoutOutputTheJobEndsQuietly) {
     settings.emplace_back("debug", "yes");  // keeps the log
     settings.emplace_back("runonerror", "touch " + test::Quoted(sandbox.out + "/onerror"));
     settings.emplace_back("afterprintprogram", "touch " + test::Quoted(sandbox.out + "/after"));
-    RunLog log;
+    RunLog log(sandbox.RunFolders());
     RunJob(sandbox, ui, log, settings);
     const auto lines = LogMessages(sandbox, "job");
     ASSERT_FALSE(lines.empty());
@@ -140,7 +140,7 @@ TEST(MakePDF, ProgressAndCompletionDisplay) {
     const std::string pdf = sandbox.out + "/two.pdf";
     Settings settings = {{"showsettings", "never"}, {"output", pdf}, {"debug", "yes"}};
     settings.insert(settings.end(), c.settings.begin(), c.settings.end());
-    RunLog log;
+    RunLog log(sandbox.RunFolders());
     JobContext context = RunJob(sandbox, ui, log, settings);
     EXPECT_EQ(ui.calls, c.calls);
     EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
@@ -165,7 +165,7 @@ TEST(MakePDF, FailedCopyAsksToRetryUnlessErrorsAreSuppressed) {
   FakeUserInterface ui;
   ui.messageAnswers = {MessageResult::kRetry, MessageResult::kCancel};
   const std::string destination = sandbox.out + "/missing/x.pdf";
-  RunLog log;
+  RunLog log(sandbox.RunFolders());
   JobContext context =
       RunJob(sandbox, ui, log, {{"showsettings", "never"}, {"output", destination}});
   ASSERT_EQ(ui.messages.size(), 2u);
@@ -215,7 +215,7 @@ TEST(MakePDF, GhostscriptWithoutAnOutputFileIsAFailedDelivery) {
     for (auto [key, value] : c.settings) {
       settings.emplace_back(key, key == "output" ? sandbox.out + "/" + value : value);
     }
-    RunLog log;
+    RunLog log(sandbox.RunFolders());
     JobContext context = RunJob(sandbox, ui, log, settings);
     EXPECT_EQ(ui.balloons.size(), 0u);
     EXPECT_EQ(context.fileCount, 0);
@@ -234,7 +234,7 @@ TEST(MakePDF, FollowUpProgramsRunOnceWhenALaterStepFails) {
   FakeUserInterface ui;
   // The copy fails (run-on-error starts in the pipeline), then the after-print program cannot be
   // started (its folder is missing): the error handler must not start run-on-error again.
-  RunLog log;
+  RunLog log(sandbox.RunFolders());
   JobContext context =
       RunJob(sandbox, ui, log,
              {{"showsettings", "never"},
@@ -270,8 +270,8 @@ TEST(MakePDF, SuppressedErrorsAreStillReportedEverywhereButOnScreen) {
        {"output", sandbox.out + "/x.pdf"},
        {"statusfile", sandbox.out + "/status.txt"},
        {"runonerror", "echo ran >> " + test::Quoted(sandbox.out + "/onerror.txt")}});
-  RunLog log;
-  JobContext context(log);
+  RunLog log(sandbox.RunFolders());
+  JobContext context(sandbox.RunFolders(), log);
   Startup(context, "ps=\"" + broken + "\" sessionid=quiet printer=Nimbra_Creator", ui);
   EXPECT_TRUE(context.suppressErrors);
   EXPECT_TRUE(ui.messages.empty());
@@ -311,8 +311,8 @@ TEST(MakePDF, AFailingMacroHonoursTheJobsSuppressErrorsAndDebug) {
       settings.emplace_back("debug", "yes");
     }
     sandbox.WriteSettings(settings);
-    RunLog log;
-    JobContext context(log);
+    RunLog log(sandbox.RunFolders());
+    JobContext context(sandbox.RunFolders(), log);
     context.scripts = ScriptMacros([] { return std::make_unique<RejectingEngine>(); });
     Startup(context, "ps=\"" + kTwoPages + "\" sessionid=macro printer=Nimbra_Creator", ui);
 
@@ -342,8 +342,8 @@ TEST(MakePDF, DebugMarkerKeepsFilesAndAnnouncesTheTemporaryFolder) {
                                {"output", sandbox.out + "/x.pdf"},
                                {"statusfile", sandbox.out + "/status.txt"}};
     sandbox.WriteSettings(settings, test::kPrinter, runonce ? "runonce" : "settings");
-    RunLog log;
-    JobContext context(log);
+    RunLog log(sandbox.RunFolders());
+    JobContext context(sandbox.RunFolders(), log);
     Startup(context, "ps=\"" + kTwoPages + "\" sessionid=dbg printer=Nimbra_Creator", ui);
     EXPECT_EQ(context.runonceUsed, runonce);
     EXPECT_EQ(test::PdfInfoField(sandbox.out + "/x.pdf", "Pages"), "2");
@@ -388,7 +388,7 @@ TEST(MakePDF, AppendPassPutsTheNewPagesWhereTheSettingsSay) {
     Sandbox sandbox;
     FakeUserInterface ui;
     const std::string pdf = sandbox.out + "/merged.pdf";
-    RunLog log;
+    RunLog log(sandbox.RunFolders());
     RunJob(sandbox, ui, log,
            {{"showsettings", "never"},
             {"output", pdf},
@@ -414,7 +414,7 @@ TEST(MakePDF, MissingMergeFileIsSkippedAndTheOutputStillEncrypted) {
   Sandbox sandbox;
   FakeUserInterface ui;
   const std::string pdf = sandbox.out + "/secret.pdf";
-  RunLog log;
+  RunLog log(sandbox.RunFolders());
   RunJob(sandbox, ui, log,
          {{"showsettings", "never"},
           {"output", pdf},

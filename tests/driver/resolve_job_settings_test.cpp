@@ -43,7 +43,7 @@ class ResolveJobSettingsTest : public ::testing::Test {
     request.documentProperties = Dictionary::New();
     request.documentProperties->Set("title", title);
     request.documentProperties->Set("author", "Ann");
-    return ResolveJobSettings(request, ui_, env_.TestLog());
+    return ResolveJobSettings(request, ui_, env_.TestLog(), env_.TestFolders());
   }
 
   SettingsTestEnvironment env_;
@@ -111,8 +111,9 @@ TEST_F(ResolveJobSettingsTest, SaveAsChoiceBecomesTheOutputAndItsFolderIsRemembe
   EXPECT_EQ(result.settings->Item("output"), "/chosen/place/final.pdf");
   EXPECT_EQ(result.chosenOutputName, "/chosen/place/final.pdf");
   // rememberlastfoldername is on by default, rememberlastfilename off.
-  EXPECT_EQ(GetUserSetting(env_.TestLog(), kPrinter, "lastfoldername", "?"), "/chosen/place/");
-  EXPECT_EQ(GetUserSetting(env_.TestLog(), kPrinter, "lastfilename", "?"), "?");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), env_.TestFolders(), kPrinter, "lastfoldername", "?"),
+            "/chosen/place/");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), env_.TestFolders(), kPrinter, "lastfilename", "?"), "?");
 }
 
 TEST_F(ResolveJobSettingsTest, CancelledSaveAsWithoutSettingsDialogLeavesNoOutput) {
@@ -157,8 +158,10 @@ TEST_F(ResolveJobSettingsTest, SettingsDialogDecidesAndItsEditsAreRemembered) {
   JobSettingsResult result = Resolve();
   EXPECT_TRUE(result.proceed);
   EXPECT_EQ(result.settings->Item("output"), "/edited/folder/new.pdf");
-  EXPECT_EQ(GetUserSetting(env_.TestLog(), kPrinter, "lastfilename", ""), "new.pdf");
-  EXPECT_EQ(GetUserSetting(env_.TestLog(), kPrinter, "lastfoldername", ""), "/edited/folder/");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), env_.TestFolders(), kPrinter, "lastfilename", ""),
+            "new.pdf");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), env_.TestFolders(), kPrinter, "lastfoldername", ""),
+            "/edited/folder/");
 
   // Cancelled: the job does not go on and nothing is remembered.
   ui_.editSettings = [](Dictionary& settings) {
@@ -167,8 +170,10 @@ TEST_F(ResolveJobSettingsTest, SettingsDialogDecidesAndItsEditsAreRemembered) {
   };
   result = Resolve();
   EXPECT_FALSE(result.proceed);
-  EXPECT_EQ(GetUserSetting(env_.TestLog(), kPrinter, "lastfilename", ""), "new.pdf");
-  EXPECT_EQ(GetUserSetting(env_.TestLog(), kPrinter, "lastfoldername", ""), "/edited/folder/");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), env_.TestFolders(), kPrinter, "lastfilename", ""),
+            "new.pdf");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), env_.TestFolders(), kPrinter, "lastfoldername", ""),
+            "/edited/folder/");
 }
 
 TEST_F(ResolveJobSettingsTest, RememberedNamesShapeTheProposal) {
@@ -197,11 +202,12 @@ TEST_F(ResolveJobSettingsTest, RememberedNamesShapeTheProposal) {
     Settings({"showsaveas=always", "showsettings=never", "showpdf=no", "output=" + output,
               "rememberlastfilename=" + c.flags.substr(0, slash),
               "rememberlastfoldername=" + c.flags.substr(slash + 1)});
-    const std::string userFile = UserSettingsFile(kPrinter);
+    const std::string userFile = UserSettingsFile(env_.TestFolders(), kPrinter);
     std::remove(userFile.c_str());
-    if (!c.lastFile.empty()) SetUserSetting(env_.TestLog(), kPrinter, "lastfilename", c.lastFile);
+    if (!c.lastFile.empty())
+      SetUserSetting(env_.TestLog(), env_.TestFolders(), kPrinter, "lastfilename", c.lastFile);
     if (!c.lastFolder.empty())
-      SetUserSetting(env_.TestLog(), kPrinter, "lastfoldername", c.lastFolder);
+      SetUserSetting(env_.TestLog(), env_.TestFolders(), kPrinter, "lastfoldername", c.lastFolder);
     ui_ = ScriptedSettingsUi();
     ui_.saveAsAnswer = "/chosen/x.pdf";
     Resolve();
@@ -277,7 +283,7 @@ TEST_F(ResolveJobSettingsTest, FlagsAreKnownWhenTheMacroExpansionFails) {
   request.scripts = &scripts;
   JobSettingsResult result;
   try {
-    ResolveJobSettings(request, ui_, env_.TestLog(), result);
+    ResolveJobSettings(request, ui_, env_.TestLog(), env_.TestFolders(), result);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), 13);

@@ -52,15 +52,14 @@ Sandbox::Sandbox() {
   setenv("NIMBRA_SPOOL_FOLDER", tmp.c_str(), 1);
   setenv("NIMBRA_APP_FOLDER", app.c_str(), 1);
   setenv("NIMBRA_REGISTRY", registry.c_str(), 1);
-  ResetFolderCacheForTesting();
   // Taken once: after GiveTo the folders belong to another user, and this process would no
   // longer accept them as its own.
-  dataFolder_ = nimbra::DataFolder();
-  tempFolder_ = UserTempFolder();
+  dataFolder_ = folders_.DataFolder();
+  tempFolder_ = folders_.UserTempFolder();
 }
 
 // The folder itself goes with scratch_, after this.
-Sandbox::~Sandbox() { ResetFolderCacheForTesting(); }
+Sandbox::~Sandbox() = default;
 
 std::string Sandbox::DataFolder() const { return dataFolder_; }
 std::string Sandbox::TempFolder() const { return tempFolder_; }

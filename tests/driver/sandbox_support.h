@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "settings/folders.h"
 #include "tests/support/scratch_folder.h"
 
 namespace nimbra::test {
@@ -34,6 +35,9 @@ class Sandbox {
   // The settings folder and the run's temporary folder as the program computes them.
   std::string DataFolder() const;
   std::string TempFolder() const;
+  // The folders of a run in this sandbox (for the RunLog and JobContext of a test's run): they
+  // were found when the sandbox was made, so they stay this sandbox's after GiveTo.
+  Folders& RunFolders() const { return folders_; }
   std::string LogFile(const std::string& sessionId) const;
 
   // Writes "<base>@<printer>.ini" into the settings folder with one [PDF Printer] section.
@@ -46,6 +50,8 @@ class Sandbox {
 
  private:
   test_support::ScratchFolder scratch_{"nimbra-driver-test"};
+  // A cache, filled by the constructor; handing it out does not change the sandbox.
+  mutable Folders folders_;
   std::string dataFolder_;
   std::string tempFolder_;
 };

@@ -24,10 +24,12 @@ using test::Sandbox;
 
 struct GuiRun {
   explicit GuiRun(std::chrono::milliseconds logOpenTimeout = kLogOpenTimeout)
-      : log(logOpenTimeout) {}
+      : log(folders, logOpenTimeout) {}
+  // Found on first use, in the sandbox the test made before the run.
+  Folders folders;
   RunLog log;
   FakeUserInterface ui;
-  JobContext context{log};
+  JobContext context{folders, log};
   int exitCode = -1;
 };
 

@@ -44,7 +44,6 @@ TempFolder::TempFolder() {
   // The run's log goes into this folder.
   setenv("TMPDIR", path_.c_str(), 1);
   setenv("NIMBRA_SPOOL_FOLDER", path_.c_str(), 1);
-  ResetFolderCacheForTesting();
   log_->SetSessionId("test");
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dictionary.h"
+#include "settings/folders.h"
 #include "settings/log.h"
 
 namespace nimbra::test {
@@ -25,7 +26,9 @@ class TempFolder {
 
  private:
   std::string path_;
-  std::unique_ptr<RunLog> log_ = std::make_unique<RunLog>();
+  // The run's folders, found on first use (after the constructor pointed TMPDIR here).
+  std::unique_ptr<Folders> folders_ = std::make_unique<Folders>();
+  std::unique_ptr<RunLog> log_ = std::make_unique<RunLog>(*folders_);
 };
 
 std::string Fixture(const std::string& name);  // NIMBRA_TEST_DATA + "/" + name

@@ -43,19 +43,23 @@ TEST(GhostscriptVersionSupportedTest, Minimum850) {
 
 TEST(ReadGhostscriptVersionTest, RealGhostscriptAndThingsThatAreNot) {
   test::RenderWorld world;
-  const auto real = FindGhostscript(world.Versions());
+  const auto real = FindGhostscript(world.Versions(), world.CacheFolder());
   ASSERT_FALSE(real.path.empty()) << "Ghostscript is installed on every build machine";
-  const GhostscriptVersion v = ReadGhostscriptVersion(world.Versions(), real.path);
+  const GhostscriptVersion v =
+      ReadGhostscriptVersion(world.Versions(), real.path, world.CacheFolder());
   EXPECT_TRUE(GhostscriptVersionSupported(v.major, v.minor)) << v.major << "." << v.minor;
   EXPECT_EQ(v.major, real.major);
 
   const GhostscriptVersion missing =
-      ReadGhostscriptVersion(world.Versions(), world.Path("nothing/gs"));
+      ReadGhostscriptVersion(world.Versions(), world.Path("nothing/gs"), world.CacheFolder());
   EXPECT_EQ(missing.major, 0);
   test_support::WriteFileBytes(world.Path("not-a-program"), "10.00.0\n");  // not executable
-  EXPECT_EQ(ReadGhostscriptVersion(world.Versions(), world.Path("not-a-program")).major, 0);
+  EXPECT_EQ(
+      ReadGhostscriptVersion(world.Versions(), world.Path("not-a-program"), world.CacheFolder())
+          .major,
+      0);
   const std::string silent = world.MakeFakeGhostscript("silent", "exit 0");
-  EXPECT_EQ(ReadGhostscriptVersion(world.Versions(), silent + "/gs").major, 0);
+  EXPECT_EQ(ReadGhostscriptVersion(world.Versions(), silent + "/gs", world.CacheFolder()).major, 0);
 }
 
 TEST(ReadGhostscriptVersionTest, AsksTheProgramOnceUntilItChanges) {
@@ -63,19 +67,19 @@ TEST(ReadGhostscriptVersionTest, AsksTheProgramOnceUntilItChanges) {
   const std::string folder = world.MakeFakeGhostscript("counting", "echo x >> \"$0.calls\"; echo 9.10");
   const std::string gs = folder + "/gs";
   GhostscriptVersionCache firstRun;
-  EXPECT_EQ(ReadGhostscriptVersion(firstRun, gs).minor, 10);
-  EXPECT_EQ(ReadGhostscriptVersion(firstRun, gs).minor, 10);
+  EXPECT_EQ(ReadGhostscriptVersion(firstRun, gs, world.CacheFolder()).minor, 10);
+  EXPECT_EQ(ReadGhostscriptVersion(firstRun, gs, world.CacheFolder()).minor, 10);
   EXPECT_EQ(test_support::ReadFileBytes(gs + ".calls"), "x\n");
   // The next run of gui finds it in the temporary folder.
   GhostscriptVersionCache secondRun;
-  EXPECT_EQ(ReadGhostscriptVersion(secondRun, gs).minor, 10);
+  EXPECT_EQ(ReadGhostscriptVersion(secondRun, gs, world.CacheFolder()).minor, 10);
   EXPECT_EQ(test_support::ReadFileBytes(gs + ".calls"), "x\n");
   // Another Ghostscript installed in its place is asked again.
   world.MakeFakeGhostscript("counting", "echo x >> \"$0.calls\"; echo 10.05.1");
-  EXPECT_EQ(ReadGhostscriptVersion(secondRun, gs).major, 10);
+  EXPECT_EQ(ReadGhostscriptVersion(secondRun, gs, world.CacheFolder()).major, 10);
   EXPECT_EQ(test_support::ReadFileBytes(gs + ".calls"), "x\nx\n");
   GhostscriptVersionCache thirdRun;
-  EXPECT_EQ(ReadGhostscriptVersion(thirdRun, gs).major, 10);
+  EXPECT_EQ(ReadGhostscriptVersion(thirdRun, gs, world.CacheFolder()).major, 10);
   EXPECT_EQ(test_support::ReadFileBytes(gs + ".calls"), "x\nx\n");
 }
 
@@ -83,14 +87,14 @@ TEST(ReadGhostscriptVersionTest, UnknownOrDamagedAnswersAreAskedAgain) {
   test::RenderWorld world;
   const std::string gs =
       world.MakeFakeGhostscript("mute", "echo x >> \"$0.calls\"; echo unknown") + "/gs";
-  EXPECT_EQ(ReadGhostscriptVersion(world.Versions(), gs).major, 0);
+  EXPECT_EQ(ReadGhostscriptVersion(world.Versions(), gs, world.CacheFolder()).major, 0);
   GhostscriptVersionCache nextRun;
-  EXPECT_EQ(ReadGhostscriptVersion(nextRun, gs).major, 0);
+  EXPECT_EQ(ReadGhostscriptVersion(nextRun, gs, world.CacheFolder()).major, 0);
   EXPECT_EQ(test_support::ReadFileBytes(gs + ".calls"), "x\nx\n");
 
   const std::string known =
       world.MakeFakeGhostscript("known", "echo x >> \"$0.calls\"; echo 9.52") + "/gs";
-  EXPECT_EQ(ReadGhostscriptVersion(world.Versions(), known).minor, 52);
+  EXPECT_EQ(ReadGhostscriptVersion(world.Versions(), known, world.CacheFolder()).minor, 52);
   // A cache file that does not read back as written is not believed.
   std::string cacheFile;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(world.Path("tmp"))) {
@@ -101,7 +105,7 @@ TEST(ReadGhostscriptVersionTest, UnknownOrDamagedAnswersAreAskedAgain) {
   text.replace(text.rfind("9.52"), 4, "9.5x");
   test_support::WriteFileBytes(cacheFile, text);
   GhostscriptVersionCache runAfterTheDamage;
-  EXPECT_EQ(ReadGhostscriptVersion(runAfterTheDamage, known).minor, 52);
+  EXPECT_EQ(ReadGhostscriptVersion(runAfterTheDamage, known, world.CacheFolder()).minor, 52);
   EXPECT_EQ(test_support::ReadFileBytes(known + ".calls"), "x\nx\n");
 }
 
@@ -109,7 +113,7 @@ TEST(FindGhostscriptTest, ConfiguredFolderWinsOverPath) {
   test::RenderWorld world;
   const std::string folder = world.MakeFakeGhostscript("configured gs", "echo 9.05");
   world.SetGhostscriptFolder(folder + "///");
-  const GhostscriptInstallation gs = FindGhostscript(world.Versions());
+  const GhostscriptInstallation gs = FindGhostscript(world.Versions(), world.CacheFolder());
   EXPECT_EQ(gs.path, folder + "/gs");
   EXPECT_EQ(gs.major, 9);
   EXPECT_EQ(gs.minor, 5);
@@ -121,7 +125,7 @@ TEST(FindGhostscriptTest, ConfiguredFolderWithoutGsFallsBackToPath) {
   world.SetGhostscriptFolder(world.Path("empty"));
   const std::string onPath = world.MakeFakeGhostscript("bin", "echo 8.71");
   world.SetEnv("PATH", world.Path("nowhere") + "::relative:" + onPath + ":/usr/bin");
-  const GhostscriptInstallation gs = FindGhostscript(world.Versions());
+  const GhostscriptInstallation gs = FindGhostscript(world.Versions(), world.CacheFolder());
   EXPECT_EQ(gs.path, onPath + "/gs");
   EXPECT_EQ(gs.major, 8);
   EXPECT_EQ(gs.minor, 71);
@@ -134,13 +138,13 @@ TEST(FindGhostscriptTest, PathSkipsFilesThatCannotRun) {
   std::filesystem::create_directories(world.Path("second/gs"));  // a folder named gs
   const std::string third = world.MakeFakeGhostscript("third", "echo 10.02.1");
   world.SetEnv("PATH", world.Path("first") + ":" + world.Path("second") + ":" + third);
-  EXPECT_EQ(FindGhostscript(world.Versions()).path, third + "/gs");
+  EXPECT_EQ(FindGhostscript(world.Versions(), world.CacheFolder()).path, third + "/gs");
 }
 
 TEST(FindGhostscriptTest, NothingFound) {
   test::RenderWorld world;
   world.SetEnv("PATH", world.Path("nowhere"));
-  const GhostscriptInstallation gs = FindGhostscript(world.Versions());
+  const GhostscriptInstallation gs = FindGhostscript(world.Versions(), world.CacheFolder());
   EXPECT_EQ(gs.path, "");
   EXPECT_EQ(gs.major, 0);
   EXPECT_EQ(gs.minor, 0);

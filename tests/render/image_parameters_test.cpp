@@ -17,7 +17,8 @@ class ImageParametersTest : public ::testing::Test {
   std::vector<std::string> Write(std::string base = "/t/s_page_%08d") {
     const std::string file = world_.Path("device.gs");
     base_ = std::move(base);
-    extension_ = WriteImageParameters(file, base_, settings_, "/t/s_device.out", "/t/s_printer.pdf");
+    extension_ = WriteImageParameters(file, base_, settings_, "/t/s_device.out", "/t/s_printer.pdf",
+                                      world_.CacheFolder());
     std::vector<std::string> lines;
     std::istringstream in(test_support::ReadFileBytes(file));
     for (std::string line; std::getline(in, line);) lines.push_back(line);

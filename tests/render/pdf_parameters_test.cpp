@@ -29,7 +29,8 @@ class PdfParametersTest : public ::testing::Test {
                                  std::vector<std::string> inputs = {"/t/s_header.ps",
                                                                     "/t/s_patched.ps"}) {
     const std::string file = world_.Path("params.gs");
-    WritePdfParameters(file, "/t/s_printer.pdf", settings_, appendPass, "/t/s_params.out", inputs);
+    WritePdfParameters(file, "/t/s_printer.pdf", settings_, appendPass, "/t/s_params.out", inputs,
+                       world_.CacheFolder());
     const std::string text = test_support::ReadFileBytes(file);
     EXPECT_EQ(text.find('\r'), std::string::npos) << "line ends are LF only";
     EXPECT_EQ(text.back(), '\n') << "the last line is ended too";

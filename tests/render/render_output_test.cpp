@@ -27,8 +27,9 @@ class RenderOutputTest : public ::testing::Test {
     test_support::WriteFileBytes(header, test::PageReportProgram());
     const std::string pdf = world_.Path(name);
     params_ = world_.Path("params.gs");
-    WritePdfParameters(params_, pdf, settings_, false, world_.Path("params.out"), {header, document});
-    RunGhostscript(world_.TestLog(), world_.Versions(), settings_, params_,
+    WritePdfParameters(params_, pdf, settings_, false, world_.Path("params.out"),
+                       {header, document}, world_.CacheFolder());
+    RunGhostscript(world_.TestLog(), world_.Versions(), world_.CacheFolder(), settings_, params_,
                    world_.Path("params.out"));
     return pdf;
   }
@@ -196,9 +197,9 @@ class ImagePassTest : public RenderOutputTest {
     test_support::WriteFileBytes(document, test::PostScriptPages(pages));
     const std::string pdf = RenderPdf(document, "pages.pdf");
     const std::string params = world_.Path("device_param.gs");
-    const std::string extension = WriteImageParameters(params, base, settings_,
-                                                       world_.Path("device_param.out"), pdf);
-    RunGhostscript(world_.TestLog(), world_.Versions(), settings_, params,
+    const std::string extension = WriteImageParameters(
+        params, base, settings_, world_.Path("device_param.out"), pdf, world_.CacheFolder());
+    RunGhostscript(world_.TestLog(), world_.Versions(), world_.CacheFolder(), settings_, params,
                    world_.Path("device_param.out"));
     return extension;
   }

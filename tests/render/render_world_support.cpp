@@ -31,11 +31,10 @@ RenderWorld::RenderWorld() {
   SetEnv("NIMBRA_SPOOL_FOLDER", Path("tmp"));
   SetEnv("NIMBRA_REGISTRY", Path("registry.reg"));
   WriteFileBytes(Path("registry.reg"), "");
-  ResetFolderCacheForTesting();
   log_->SetSessionId("render-test");
 }
 
-RenderWorld::~RenderWorld() { ResetFolderCacheForTesting(); }
+RenderWorld::~RenderWorld() = default;
 
 void RenderWorld::SetEnv(const char* name, const std::string& value) { env_.Set(name, value); }
 

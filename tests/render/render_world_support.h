@@ -1,13 +1,14 @@
 #pragma once
 // A private world for one rendering test: a fresh temporary folder that holds TMPDIR (so the
 // run's log and temporary files land there), HOME, the XDG config folder and a registry file of
-// its own. The environment and the process caches are restored afterwards. Also the helpers to
+// its own. The environment is restored afterwards. Also the helpers to
 // make fake Ghostscript programs (for failures real Ghostscript cannot be made to show) and to
 // run the real PDF tools that check the results.
 #include <memory>
 #include <string>
 
 #include "gui/render/ghostscript_version_cache.h"
+#include "settings/folders.h"
 #include "settings/log.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/file_bytes.h"
@@ -40,6 +41,8 @@ class RenderWorld {
   RunLog& TestLog() const { return *log_; }
   // What the test's run remembers of Ghostscript's version.
   GhostscriptVersionCache& Versions() const { return *versions_; }
+  // The user's temporary folder of the test's run (where the run keeps what it learnt).
+  std::string CacheFolder() const { return folders_->UserTempFolder(); }
   std::string Log() const;
 
  private:
@@ -47,7 +50,9 @@ class RenderWorld {
   test_support::ScratchFolder scratch_{"nimbra-render"};
   test_support::ScopedEnv env_;
   std::string root_;
-  std::unique_ptr<RunLog> log_ = std::make_unique<RunLog>();
+  // The run's folders, found on first use (after the constructor set the environment).
+  std::unique_ptr<Folders> folders_ = std::make_unique<Folders>();
+  std::unique_ptr<RunLog> log_ = std::make_unique<RunLog>(*folders_);
   std::unique_ptr<GhostscriptVersionCache> versions_ = std::make_unique<GhostscriptVersionCache>();
 };
 

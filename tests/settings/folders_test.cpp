@@ -39,9 +39,7 @@ class FoldersTest : public ::testing::Test {
     env_.Set("NIMBRA_SPOOL_FOLDER", root_ / "spool");
     env_.Set("NIMBRA_REGISTRY", root_ / "registry.reg");
     env_.Set("NIMBRA_APP_FOLDER", root_ / "app");
-    ResetFolderCacheForTesting();
   }
-  void TearDown() override { ResetFolderCacheForTesting(); }
 
   void SetRegistryValue(std::string_view name, std::string_view value) {
     RegistryWriteValue(kSettingsRegistryKey, name, value);
@@ -99,25 +97,27 @@ TEST_F(FoldersTest, DataFolderCandidates) {
     else env_.Set("HOME", c.home);
     std::filesystem::remove(root_ / "registry.reg");
     if (!c.userData.empty()) SetRegistryValue(reg::kUserData, c.userData);
-    ResetFolderCacheForTesting();
-    EXPECT_EQ(DataFolder(), c.expected) << c.name;
+    Folders folders;  // a fresh run
+    EXPECT_EQ(folders.DataFolder(), c.expected) << c.name;
     EXPECT_TRUE(std::filesystem::is_directory(c.expected)) << c.name;
   }
 }
 
-TEST_F(FoldersTest, DataFolderIsKeptForTheProcess) {
-  const std::string first = DataFolder();
+TEST_F(FoldersTest, DataFolderIsKeptForTheRun) {
+  Folders run;
+  const std::string first = run.DataFolder();
   EXPECT_EQ(first, root_ / "home/.config" + kSuffix);
   env_.Set("XDG_CONFIG_HOME", root_ / "other");
-  EXPECT_EQ(DataFolder(), first);
-  ResetFolderCacheForTesting();
-  EXPECT_EQ(DataFolder(), root_ / "other" + kSuffix);
+  EXPECT_EQ(run.DataFolder(), first);
+  Folders nextRun;
+  EXPECT_EQ(nextRun.DataFolder(), root_ / "other" + kSuffix);
+  EXPECT_EQ(run.DataFolder(), first);
 }
 
 TEST_F(FoldersTest, DataFolderRaisesWhenCreatingACandidateFails) {
   test_support::WriteFileBytes(root_ / "home/.config", "a file where a folder belongs");
   try {
-    DataFolder();
+    Folders().DataFolder();
     FAIL() << "expected an error";
   } catch (const Error& e) {
     EXPECT_NE(e.Description().find("Error creating folder in function MkDirRecurse"),
@@ -158,23 +158,48 @@ TEST_F(FoldersTest, UserIdentities) {
 
 TEST_F(FoldersTest, WorkAreaIsThePrivateFolderOfTheUserInTheSpoolFolder) {
   const std::string expected = root_ / "spool/" + std::to_string(::getuid());
-  EXPECT_EQ(UserTempFolder(), expected);
+  Folders run;
+  EXPECT_EQ(run.UserTempFolder(), expected);
   EXPECT_TRUE(IsPrivateFolderOf(expected, ::getuid()));
-  // TMPDIR has no say, and the result is kept for the process.
+  // TMPDIR has no say, and the result is kept for the run.
   env_.Set("TMPDIR", root_ / "elsewhere");
   env_.Set("NIMBRA_SPOOL_FOLDER", root_ / "elsewhere");
-  EXPECT_EQ(UserTempFolder(), expected);
+  EXPECT_EQ(run.UserTempFolder(), expected);
   env_.Unset("NIMBRA_SPOOL_FOLDER");
   EXPECT_EQ(SpoolFolder(), kDefaultSpoolFolder);
   env_.Set("NIMBRA_SPOOL_FOLDER", "relative/spool");
   EXPECT_EQ(SpoolFolder(), kDefaultSpoolFolder);
 }
 
+// A run that found no work area (nor data folder) is not stuck with that: once the place exists,
+// the next use finds it, and the cause of the failure is gone with it.
+TEST_F(FoldersTest, FailuresAreNotKeptAndALaterUseTriesAgain) {
+  std::filesystem::remove_all(root_ / "spool");
+  Folders run;
+  EXPECT_EQ(run.UserTempFolder(), "");
+  EXPECT_EQ(run.UserTempFolderProblem(), "The work area of user " + std::to_string(::getuid()) +
+                                             " is not available. The folder " + root_ / "spool" +
+                                             " does not exist.");
+  std::filesystem::create_directories(root_ / "spool");
+  EXPECT_EQ(run.UserTempFolder(), root_ / "spool/" + std::to_string(::getuid()));
+  EXPECT_EQ(run.UserTempFolderProblem(), "");
+
+  // No candidate for the data folder can be created: HOME and XDG_CONFIG_HOME are unset, the
+  // registry names nothing and the application folder lies below a file.
+  env_.Unset("HOME");
+  env_.Unset("XDG_CONFIG_HOME");
+  test_support::WriteFileBytes(root_ / "app-file", "x");
+  env_.Set("NIMBRA_APP_FOLDER", root_ / "app-file");
+  EXPECT_THROW(run.DataFolder(), Error);
+  env_.Set("NIMBRA_APP_FOLDER", root_ / "app");
+  EXPECT_EQ(run.DataFolder(), root_ / "app/data");
+}
+
 TEST_F(FoldersTest, WorkAreaWithAModeThatLetsOthersInIsTightened) {
   const std::string area = root_ / "spool/" + std::to_string(::getuid());
   std::filesystem::create_directories(area);
   ::chmod(area.c_str(), 0755);
-  EXPECT_EQ(UserTempFolder(), area);
+  EXPECT_EQ(Folders().UserTempFolder(), area);
   EXPECT_TRUE(IsPrivateFolderOf(area, ::getuid()));
 }
 
@@ -189,8 +214,7 @@ TEST_F(FoldersTest, RootMakesTheWorkAreaOfAnotherUserAndTheUserFindsIt) {
 
   // The user computes the same folder, can write there, and cannot make one for anybody else.
   int code = test_support::RunUnprivileged([&] {
-    ResetFolderCacheForTesting();
-    if (UserTempFolder() != folder) return 1;
+    if (Folders().UserTempFolder() != folder) return 1;
     test_support::WriteFileBytes(folder + "/job.ps", "%!");
     try {
       UserTempFolderFor(UserIdentity{4242431, 4242431, "/nonexistent"});
@@ -285,6 +309,8 @@ TEST_F(FoldersTest, SpecialFoldersFollowTheXdgUserDirs) {
        "XDG_DOCUMENTS_DIR=\"$HOME/a\"\nXDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n",
        home + "/Desktop", home + "/My \"Docs\""},
       {"relative entries are invalid", "XDG_DESKTOP_DIR=\"Desktop2\"\n", home + "/Desktop", home},
+      {"blanks and tabs before the name, an escaped blank ending the value",
+       " \t XDG_DOCUMENTS_DIR=$HOME/Docs\\ \n", home + "/Desktop", home + "/Docs "},
   };
   std::filesystem::create_directories(home + "/.config");
   std::filesystem::create_directories(home + "/Desktop");

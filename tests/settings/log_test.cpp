@@ -30,14 +30,12 @@ class LogTest : public ::testing::Test {
     env_.Set("TMPDIR", dir_.Path());
     env_.Set("NIMBRA_SPOOL_FOLDER", dir_.Path());
     env_.Set("NIMBRA_REGISTRY", dir_ / "registry.reg");
-    ResetFolderCacheForTesting();
     log_.SetSessionId(kSession);
   }
-  void TearDown() override { ResetFolderCacheForTesting(); }
 
   // A log of this test's session that gives up opening after `timeout`.
-  static std::unique_ptr<RunLog> SessionLog(std::chrono::milliseconds timeout) {
-    auto log = std::make_unique<RunLog>(timeout);
+  std::unique_ptr<RunLog> SessionLog(std::chrono::milliseconds timeout) {
+    auto log = std::make_unique<RunLog>(folders_, timeout);
     log->SetSessionId(kSession);
     return log;
   }
@@ -45,7 +43,9 @@ class LogTest : public ::testing::Test {
   static constexpr const char* kSession = "0f8fad5b-d9cb-469f-a165-70867728950e";
   ScratchFolder dir_;
   test_support::ScopedEnv env_;
-  RunLog log_;
+  // Found on first use, after SetUp pointed the environment at dir_.
+  Folders folders_;
+  RunLog log_{folders_};
 };
 
 std::vector<std::string> SplitCrLf(const std::string& text) {
@@ -62,15 +62,15 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
 
 TEST_F(LogTest, FileNameIsTheSessionsLogInTheTemporaryFolder) {
   const std::string expected =
-      UserTempFolder() + "/0f8fad5b-d9cb-469f-a165-70867728950e_printer.log";
+      folders_.UserTempFolder() + "/0f8fad5b-d9cb-469f-a165-70867728950e_printer.log";
   EXPECT_EQ(log_.FileName(), dir_ / (std::to_string(::getuid()) +
                                      "/0f8fad5b-d9cb-469f-a165-70867728950e_printer.log"));
   EXPECT_EQ(log_.FileName(), expected);
   log_.SetSessionId("other");
   EXPECT_EQ(log_.FileName(), expected);  // kept for the run
 
-  RunLog withoutSession;
-  EXPECT_EQ(withoutSession.FileName(), UserTempFolder() + "/_printer.log");
+  RunLog withoutSession(folders_);
+  EXPECT_EQ(withoutSession.FileName(), folders_.UserTempFolder() + "/_printer.log");
 }
 
 TEST_F(LogTest, LinesCarryTimeComputerAndUser) {
@@ -165,7 +165,7 @@ TEST_F(LogTest, ConcurrentJobsWriteTheirOwnLogs) {
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      RunLog log;
+      RunLog log(folders_);
       log.SetSessionId(session);
       bool ok = true;
       for (int i = 0; i < 200; ++i) ok = log.TryWrite(session + " line " + std::to_string(i)) && ok;
@@ -179,7 +179,8 @@ TEST_F(LogTest, ConcurrentJobsWriteTheirOwnLogs) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   for (const auto& session : sessions) {
-    const auto lines = SplitCrLf(ReadFileBytes(UserTempFolder() + "/" + session + "_printer.log"));
+    const auto lines =
+        SplitCrLf(ReadFileBytes(folders_.UserTempFolder() + "/" + session + "_printer.log"));
     ASSERT_EQ(lines.size(), 200u) << session;
     for (int i = 0; i < 200; ++i) {
       const std::string want = ": " + session + " line " + std::to_string(i);

@@ -80,7 +80,7 @@ TEST_F(SettingsStoreTest, NoFilesGiveTheDefaults) {
   std::string fileName;
   bool runonceUsed = true;
   const DictionaryPtr settings =
-      LoadConfig(env_.TestLog(), kPrinter, false, fileName, &runonceUsed);
+      LoadConfig(env_.TestLog(), env_.TestFolders(), kPrinter, false, fileName, &runonceUsed);
 
   EXPECT_EQ(fileName, Data("settings@Nimbra_Creator.ini"));
   EXPECT_FALSE(runonceUsed);
@@ -115,16 +115,18 @@ TEST_F(SettingsStoreTest, FilesUsedForDifferentPrinterNames) {
   };
   for (const auto& [printer, suffix] : cases) {
     std::string fileName;
-    LoadConfig(env_.TestLog(), printer, false, fileName);
+    LoadConfig(env_.TestLog(), env_.TestFolders(), printer, false, fileName);
     EXPECT_EQ(fileName, Data("settings" + suffix)) << printer;
     EXPECT_NE(env_.Log().find("Look for settings in " + Data("runonce" + suffix)),
               std::string::npos) << printer;
-    EXPECT_EQ(UserSettingsFile(printer), Data("user" + suffix)) << printer;
+    EXPECT_EQ(UserSettingsFile(env_.TestFolders(), printer), Data("user" + suffix)) << printer;
   }
   // A one-shot file written for the encoded name is found and consumed.
   env_.Write(Data("runonce@a%5Cb%3Ac.ini"), Section("  output=/once.pdf\r\n"));
   std::string fileName;
-  EXPECT_EQ(LoadConfig(env_.TestLog(), "a\\b:c.", false, fileName)->Item("output"), "/once.pdf");
+  EXPECT_EQ(
+      LoadConfig(env_.TestLog(), env_.TestFolders(), "a\\b:c.", false, fileName)->Item("output"),
+      "/once.pdf");
   EXPECT_FALSE(env_.Exists(Data("runonce@a%5Cb%3Ac.ini")));
 }
 
@@ -241,8 +243,8 @@ TEST_F(SettingsStoreTest, LayeringOfOneShotPersistentAndGlobalFiles) {
 
     std::string fileName;
     bool runonceUsed = false;
-    const DictionaryPtr settings =
-        LoadConfig(env.TestLog(), c.printer, c.ignoreRunonce, fileName, &runonceUsed);
+    const DictionaryPtr settings = LoadConfig(env.TestLog(), env.TestFolders(), c.printer,
+                                              c.ignoreRunonce, fileName, &runonceUsed);
     EXPECT_EQ(fileName, dataFolder + "/" + c.expectedFile);
     EXPECT_EQ(runonceUsed, c.expectedRunonceUsed);
     for (const auto& [key, value] : c.expected) EXPECT_EQ(settings->Item(key), value) << key;
@@ -267,7 +269,7 @@ TEST_F(SettingsStoreTest, AFolderNamedLikeTheOneShotFileIsNotAOneShotFile) {
   std::string fileName;
   bool runonceUsed = true;
   const DictionaryPtr settings =
-      LoadConfig(env_.TestLog(), kPrinter, false, fileName, &runonceUsed);
+      LoadConfig(env_.TestLog(), env_.TestFolders(), kPrinter, false, fileName, &runonceUsed);
   EXPECT_FALSE(runonceUsed);
   EXPECT_EQ(settings->Item("output"), "/persistent.pdf");
 }
@@ -302,7 +304,8 @@ TEST_F(SettingsStoreTest, LegacyWatermarkKeysAreConverted) {
     SCOPED_TRACE(c.lines);
     env_.Write(Data("settings@Nimbra_Creator.ini"), Section("  " + c.lines + "\r\n"));
     std::string fileName;
-    const DictionaryPtr settings = LoadConfig(env_.TestLog(), kPrinter, false, fileName);
+    const DictionaryPtr settings =
+        LoadConfig(env_.TestLog(), env_.TestFolders(), kPrinter, false, fileName);
     EXPECT_EQ(settings->Item("watermarkcolor"), c.color);
     EXPECT_EQ(settings->Exists("watermarktransparency"), c.transparencyKept);
     EXPECT_EQ(settings->Item("watermarkfontsize"), c.fontSize);
@@ -315,7 +318,7 @@ TEST_F(SettingsStoreTest, UnreadableSettingsFileRaises1002) {
   ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);  // a folder where the file should be
   std::string fileName;
   try {
-    LoadConfig(env_.TestLog(), kPrinter, false, fileName);
+    LoadConfig(env_.TestLog(), env_.TestFolders(), kPrinter, false, fileName);
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), 1002);
@@ -342,11 +345,12 @@ TEST_F(SettingsStoreTest, SettingsFileWithoutReadPermissionRaises1002) {
   const auto outcome = test::RunAsOrdinaryUser([&]() -> std::string {
     ::setenv("TMPDIR", logFolder.c_str(), 1);
     ::setenv("NIMBRA_SPOOL_FOLDER", logFolder.c_str(), 1);
-    RunLog log(std::chrono::milliseconds(200));
+    Folders folders;  // the ordinary user's run
+    RunLog log(folders, std::chrono::milliseconds(200));
     log.SetSessionId("nobody");
     std::string fileName;
     try {
-      LoadConfig(log, kPrinter, false, fileName);
+      LoadConfig(log, folders, kPrinter, false, fileName);
       return "no error";
     } catch (const Error& e) {
       return std::to_string(e.Number()) + "|" + e.Source() + "|" + e.Description() + "|" +
@@ -376,11 +380,13 @@ TEST_F(SettingsStoreTest, OneShotFileThatCannotBeDeletedIsUsedAndLogged) {
   const auto outcome = test::RunAsOrdinaryUser([&]() -> std::string {
     ::setenv("TMPDIR", logFolder.c_str(), 1);
     ::setenv("NIMBRA_SPOOL_FOLDER", logFolder.c_str(), 1);
-    RunLog runLog;
+    Folders folders;  // the ordinary user's run
+    RunLog runLog(folders);
     runLog.SetSessionId("nobody");
     std::string fileName;
     bool runonceUsed = false;
-    const DictionaryPtr settings = LoadConfig(runLog, kPrinter, false, fileName, &runonceUsed);
+    const DictionaryPtr settings =
+        LoadConfig(runLog, folders, kPrinter, false, fileName, &runonceUsed);
     const std::string log = SettingsTestEnvironment::Read(runLog.FileName());
     const auto line = log.find("Error removing '");
     return settings->Item("output") + "|" + (runonceUsed ? "runonce" : "persistent") + "|" +
@@ -394,7 +400,7 @@ TEST_F(SettingsStoreTest, OneShotFileThatCannotBeDeletedIsUsedAndLogged) {
 
 TEST_F(SettingsStoreTest, WriteConfigWritesEveryKeyInOrderAndLoadsBack) {
   std::string fileName;
-  DictionaryPtr settings = LoadConfig(env_.TestLog(), kPrinter, true, fileName);
+  DictionaryPtr settings = LoadConfig(env_.TestLog(), env_.TestFolders(), kPrinter, true, fileName);
   settings->Set("output", "/srv/out/<title>.pdf");
   settings->Set("extra", "kept");
   EXPECT_TRUE(WriteConfig(fileName, *settings));
@@ -407,7 +413,8 @@ TEST_F(SettingsStoreTest, WriteConfigWritesEveryKeyInOrderAndLoadsBack) {
             0u) << text;
   EXPECT_NE(text.find("  output=/srv/out/<title>.pdf\r\n"), std::string::npos);
 
-  const DictionaryPtr again = LoadConfig(env_.TestLog(), kPrinter, true, fileName);
+  const DictionaryPtr again =
+      LoadConfig(env_.TestLog(), env_.TestFolders(), kPrinter, true, fileName);
   EXPECT_EQ(again->Keys(), settings->Keys());
   for (const auto& entry : *settings) EXPECT_EQ(again->Item(entry.key), entry.value.Text());
 }
@@ -533,12 +540,15 @@ TEST_F(SettingsStoreTest, UnreadableUserStateFileRaises1002) {
 }
 
 TEST_F(SettingsStoreTest, UserSettingOfAPrinterLivesInItsUserFile) {
-  EXPECT_EQ(UserSettingsFile("Nimbra_Creator[Invoices]"),
+  EXPECT_EQ(UserSettingsFile(env_.TestFolders(), "Nimbra_Creator[Invoices]"),
             Data("user@Nimbra_Creator[Invoices].ini"));
-  EXPECT_TRUE(SetUserSetting(env_.TestLog(), "Nimbra_Creator[Invoices]", "lastfilename", "a.pdf"));
-  EXPECT_EQ(GetUserSetting(env_.TestLog(), "Nimbra_Creator[Invoices]", "lastfilename", ""),
+  EXPECT_TRUE(SetUserSetting(env_.TestLog(), env_.TestFolders(), "Nimbra_Creator[Invoices]",
+                             "lastfilename", "a.pdf"));
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), env_.TestFolders(), "Nimbra_Creator[Invoices]",
+                           "lastfilename", ""),
             "a.pdf");
-  EXPECT_EQ(GetUserSetting(env_.TestLog(), kPrinter, "lastfilename", "none"), "none");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), env_.TestFolders(), kPrinter, "lastfilename", "none"),
+            "none");
   EXPECT_EQ(IniGetUserSetting(env_.TestLog(), Data("user@Nimbra_Creator[Invoices].ini"), "User",
                               "lastfilename", ""),
             "a.pdf");
@@ -602,7 +612,7 @@ TEST_F(SettingsStoreTest, MigrationRenamesOldInstanceFiles) {
   env_.Write(Data("user-Invoices.ini"), "[User]\r\n  lastfilename=old.pdf\r\n");
   env_.Write(Data("user@Nimbra_Creator[Invoices].ini"), "[User]\r\n  lastfilename=new.pdf\r\n");
 
-  MigrateSettingsFiles(printer);
+  MigrateSettingsFiles(env_.TestFolders(), printer);
 
   EXPECT_FALSE(env_.Exists(Data("settings-Invoices.ini")));
   EXPECT_EQ(env_.Read(Data("settings@Nimbra_Creator[Invoices].ini")),
@@ -611,19 +621,22 @@ TEST_F(SettingsStoreTest, MigrationRenamesOldInstanceFiles) {
   EXPECT_TRUE(env_.Exists(Data("runonce@Nimbra_Creator[Invoices].ini")));
   // Both existed: the old one goes, the new one is kept as it was.
   EXPECT_FALSE(env_.Exists(Data("user-Invoices.ini")));
-  EXPECT_EQ(GetUserSetting(env_.TestLog(), printer, "lastfilename", ""), "new.pdf");
+  EXPECT_EQ(GetUserSetting(env_.TestLog(), env_.TestFolders(), printer, "lastfilename", ""),
+            "new.pdf");
 }
 
 TEST_F(SettingsStoreTest, MigrationMovesPlainFilesToAPrinterWithoutInstance) {
   env_.Write(Data("settings.ini"), Section("  output=/plain.pdf\r\n"));
-  MigrateSettingsFiles(kPrinter);
+  MigrateSettingsFiles(env_.TestFolders(), kPrinter);
   EXPECT_FALSE(env_.Exists(Data("settings.ini")));
   std::string fileName;
-  EXPECT_EQ(LoadConfig(env_.TestLog(), kPrinter, false, fileName)->Item("output"), "/plain.pdf");
+  EXPECT_EQ(
+      LoadConfig(env_.TestLog(), env_.TestFolders(), kPrinter, false, fileName)->Item("output"),
+      "/plain.pdf");
 
   // Without a printer name old and new names are the same: nothing moves.
   env_.Write(Data("settings.ini"), Section("  output=/plain.pdf\r\n"));
-  MigrateSettingsFiles("");
+  MigrateSettingsFiles(env_.TestFolders(), "");
   EXPECT_TRUE(env_.Exists(Data("settings.ini")));
 }
 
@@ -632,7 +645,7 @@ TEST_F(SettingsStoreTest, MigrationFailureNamesTheStep) {
   const std::string target = Data("settings@P[Invoices].ini");
   env_.Write(target + "/blocker", "");  // a non-empty folder stands where the file would go
   try {
-    MigrateSettingsFiles("P[Invoices]");
+    MigrateSettingsFiles(env_.TestFolders(), "P[Invoices]");
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.Description(), "Error updating settings.ini. Source=" +

@@ -31,13 +31,12 @@ SettingsTestEnvironment::SettingsTestEnvironment() {
   env_.Set("NIMBRA_SPOOL_FOLDER", root_ + "/tmp");
   env_.Set("NIMBRA_APP_FOLDER", appFolder_);
   env_.Set("NIMBRA_REGISTRY", root_ + "/registry.reg");
-  ResetFolderCacheForTesting();
   log_.SetSessionId("test");
 }
 
-SettingsTestEnvironment::~SettingsTestEnvironment() { ResetFolderCacheForTesting(); }
+SettingsTestEnvironment::~SettingsTestEnvironment() = default;
 
-std::string SettingsTestEnvironment::DataFolder() const { return nimbra::DataFolder(); }
+std::string SettingsTestEnvironment::DataFolder() const { return folders_.DataFolder(); }
 
 void SettingsTestEnvironment::Write(const std::string& path, const std::string& content) {
   fs::create_directories(fs::path(path).parent_path());

@@ -1,11 +1,13 @@
 #pragma once
 // A private world for one settings test: a fresh temporary folder holding HOME, the XDG config
 // folder (so the data folder is below it), TMPDIR (the run's log), the application folder and an
-// empty registry file. The environment and the process caches are restored afterwards.
+// empty registry file. The environment is restored afterwards; the test's Folders, made after
+// the environment, find the folders of this world.
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "settings/folders.h"
 #include "settings/log.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/scratch_folder.h"
@@ -23,6 +25,8 @@ class SettingsTestEnvironment {
   const std::string& Home() const { return home_; }
   // The per-user data folder (created) and the application folder.
   std::string DataFolder() const;
+  // The test run's folders (what a run would own), found in this world.
+  nimbra::Folders& TestFolders() { return folders_; }
   const std::string& AppFolder() const { return appFolder_; }
 
   // Writes a file (folders created as needed).
@@ -41,7 +45,9 @@ class SettingsTestEnvironment {
   std::string root_;
   std::string home_;
   std::string appFolder_;
-  nimbra::RunLog log_;
+  // Found on first use, which comes after the constructor set the environment.
+  mutable nimbra::Folders folders_;
+  nimbra::RunLog log_{folders_};
 };
 
 // True when the tests run as root (file modes do not stop root).

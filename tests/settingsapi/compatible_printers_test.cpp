@@ -94,7 +94,6 @@ class CompatiblePrintersTest : public ::testing::Test {
     if (!cups_) GTEST_SKIP() << "cupsd is not installed";
     ASSERT_TRUE(cups_->Ok()) << cups_->ErrorLog();
     ASSERT_TRUE(registered_);
-    ResetFolderCacheForTesting();
   }
 
   // Replaces every queue of the spooler by `queues`, in this order.
@@ -115,6 +114,8 @@ class CompatiblePrintersTest : public ::testing::Test {
   static bool registered_;
   ScopedEnv server_{"CUPS_SERVER", cups_ ? cups_->Socket().c_str() : nullptr};
   ScopedEnv config_{"XDG_CONFIG_HOME", scratch_ ? (*scratch_ / "config").c_str() : nullptr};
+  // The data folder as a run of this test finds it (the settings objects find their own).
+  Folders folders_;
 };
 
 ScratchFolder* CompatiblePrintersTest::scratch_ = nullptr;
@@ -141,7 +142,8 @@ TEST_F(CompatiblePrintersTest, PrinterIsTheProductQueueElseTheFirstOnThePort) {
     Settings settings;
     EXPECT_EQ(settings.Call("GetCompatiblePrinters"), c.compatible);
     EXPECT_EQ(settings.Call("GetPrinterName"), c.chosen);
-    EXPECT_EQ(settings.Call("GetSettingsFileName"), DataFolder() + "/runonce@" + c.chosen + ".ini");
+    EXPECT_EQ(settings.Call("GetSettingsFileName"),
+              folders_.DataFolder() + "/runonce@" + c.chosen + ".ini");
   }
 }
 
@@ -156,7 +158,7 @@ TEST_F(CompatiblePrintersTest, WithoutAPrinterOnThePortEveryFileOperationIsError
   }
   // A named printer needs no lookup.
   settings.Call("SetPrinterName", {Text("Somewhere")});
-  EXPECT_EQ(settings.Call("GetSettingsFileName"), DataFolder() + "/runonce@Somewhere.ini");
+  EXPECT_EQ(settings.Call("GetSettingsFileName"), folders_.DataFolder() + "/runonce@Somewhere.ini");
 }
 
 TEST_F(CompatiblePrintersTest, InstanceAddressesItsLastPrinterOrTheProductQueueWithTheInstance) {
@@ -178,11 +180,11 @@ TEST_F(CompatiblePrintersTest, InstanceAddressesItsLastPrinterOrTheProductQueueW
     SCOPED_TRACE(c.instance);
     settings.Call("SetPrinterInstance", {Text(c.instance)});
     EXPECT_EQ(settings.Call("GetPrinterName"), c.printer);
-    EXPECT_EQ(settings.Call("GetSettingsFileName"), DataFolder() + "/" + c.file);
+    EXPECT_EQ(settings.Call("GetSettingsFileName"), folders_.DataFolder() + "/" + c.file);
   }
   settings.Call("SetPrinterName", {Text("A_[Invoices]")});
   EXPECT_EQ(settings.Call("GetSettingsFileName", {Flag(false)}),
-            DataFolder() + "/settings@A_[Invoices].ini");
+            folders_.DataFolder() + "/settings@A_[Invoices].ini");
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST_F(PdfPrinterSettingsTest, KeysAreReadAndWrittenInTheirOwnCaseAndGuiReadsThe
             "[PDF Printer]\r\n  Output=/srv/a.pdf\r\n  title=\r\n  Author=Ann\r\n");
   // gui lower-cases keys when it reads; the empty title is present, so no default replaces it.
   std::string fileName;
-  const DictionaryPtr job = LoadConfig(env_.TestLog(), "Nimbra_Creator", false, fileName);
+  const DictionaryPtr job =
+      LoadConfig(env_.TestLog(), env_.TestFolders(), "Nimbra_Creator", false, fileName);
   EXPECT_EQ(job->Item("output"), "/srv/a.pdf");
   EXPECT_EQ(job->Item("author"), "Ann");
   EXPECT_TRUE(job->Exists("title"));
@@ -83,11 +84,11 @@ TEST_F(PdfPrinterSettingsTest, InstanceFileIsTheOneTheNextJobOfItsPrinterUses) {
   EXPECT_EQ(settings_.GetPrinterName(), "Nimbra_Creator_[Pay:roll]");
   settings_.SetValue("output", "/srv/pay.pdf");
   settings_.WriteSettings();
-  MigrateSettingsFiles("Nimbra_Creator_[Pay:roll]");
+  MigrateSettingsFiles(env_.TestFolders(), "Nimbra_Creator_[Pay:roll]");
   std::string fileName;
   bool runonceUsed = false;
-  const DictionaryPtr job =
-      LoadConfig(env_.TestLog(), "Nimbra_Creator_[Pay:roll]", false, fileName, &runonceUsed);
+  const DictionaryPtr job = LoadConfig(env_.TestLog(), env_.TestFolders(),
+                                       "Nimbra_Creator_[Pay:roll]", false, fileName, &runonceUsed);
   EXPECT_TRUE(runonceUsed);
   EXPECT_EQ(job->Item("output"), "/srv/pay.pdf");
 }

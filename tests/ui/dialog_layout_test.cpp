@@ -120,7 +120,7 @@ TEST_P(DialogLayout, JobSettingsPages) {
 }
 
 TEST_P(DialogLayout, OptionsPages) {
-  OptionsSettings settings(user_.TestLog(), "Nimbra_Creator");
+  OptionsSettings settings(user_.TestLog(), user_.TestFolders(), "Nimbra_Creator");
   OptionsDialog dialog("Nimbra_Creator", settings, ReadTrueTypeFonts());
   EveryPage(dialog, "options");
 }

@@ -31,7 +31,8 @@ class OptionsDialogTest : public testing::Test {
  protected:
   void TearDown() override { dialog_.reset(); }
   OptionsDialog& Open() {
-    settings_ = std::make_unique<OptionsSettings>(user_.TestLog(), "Nimbra_Creator");
+    settings_ =
+        std::make_unique<OptionsSettings>(user_.TestLog(), user_.TestFolders(), "Nimbra_Creator");
     dialog_ = std::make_unique<OptionsDialog>("Nimbra_Creator", *settings_, ReadTrueTypeFonts());
     dialog_->show();
     dialog_->activateWindow();
@@ -102,7 +103,7 @@ TEST_F(OptionsDialogTest, AMacroGoesToTheEndWhateverTheCaret) {
 }
 
 TEST_F(OptionsDialogTest, DefaultsThenOkWritesEveryDefaultKey) {
-  WriteTextFile(DataFolder() + "/settings@Nimbra_Creator.ini",
+  WriteTextFile(user_.TestFolders().DataFolder() + "/settings@Nimbra_Creator.ini",
                 "[PDF Printer]\r\noutput=/srv/x.pdf\r\nwatermarktext=Draft\r\nres=600\r\n"
                 "showsaveas=never\r\n");
   Open();

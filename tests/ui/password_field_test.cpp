@@ -44,7 +44,8 @@ class PasswordFields : public testing::TestWithParam<const char*> {
       dialog_ = std::make_unique<JobSettingsDialog>("Nimbra_Creator", *settings_, confirmed_,
                                                     ReadTrueTypeFonts());
     } else {
-      options_ = std::make_unique<OptionsSettings>(user_.TestLog(), "Nimbra_Creator");
+      options_ =
+          std::make_unique<OptionsSettings>(user_.TestLog(), user_.TestFolders(), "Nimbra_Creator");
       dialog_ = std::make_unique<OptionsDialog>("Nimbra_Creator", *options_, ReadTrueTypeFonts());
     }
     dialog_->show();

@@ -31,15 +31,11 @@ DialogUser::DialogUser(const std::string& folder, const std::string& language) {
   env_.Set("TMPDIR", folder + "/tmp");
   MkDirRecurse(folder + "/app");
   MkDirRecurse(folder + "/tmp");
-  ResetFolderCacheForTesting();
   log_.SetSessionId("test");
   LoadLanguageFrom(std::string(NIMBRA_BINARY_DIR) + "/data");
 }
 
-DialogUser::~DialogUser() {
-  ResetFolderCacheForTesting();
-  LoadLanguageFrom("/nonexistent");
-}
+DialogUser::~DialogUser() { LoadLanguageFrom("/nonexistent"); }
 
 void AnswerNextMessage(QMessageBox::StandardButton button, QStringList* texts) {
   WhenModalShown([button, texts](QWidget& window) {

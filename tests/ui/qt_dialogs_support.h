@@ -6,25 +6,29 @@
 #include <QStringList>
 #include <string>
 
+#include "settings/folders.h"
 #include "settings/log.h"
 #include "tests/support/env_guard.h"
 
 namespace nimbra::test {
 
 // A person of the test's own: configuration, home, application folder, registry and temporary
-// folder below `folder`, a fresh log and folder cache, and the build's language file of
+// folder below `folder`, a fresh log and Folders, and the build's language file of
 // `language` (with the quick-help texts), the locale of the run saying so. Everything is put
 // back when it ends.
 class DialogUser {
  public:
   explicit DialogUser(const std::string& folder, const std::string& language = "en");
   ~DialogUser();
-  // The person's run's log (session "test").
+  // The person's run's log (session "test") and folders (found in the folder given).
   RunLog& TestLog() { return log_; }
+  Folders& TestFolders() { return folders_; }
 
  private:
   test_support::ScopedEnv env_;
-  RunLog log_;
+  // Found on first use, after the constructor set the environment.
+  Folders folders_;
+  RunLog log_{folders_};
 };
 
 // Presses `button` in the next message box; its text is added to `texts` when given.
