@@ -111,11 +111,11 @@ void CleanupFolder(const std::string& tempFolder, const std::string& sessionId, 
   }
 }
 
-void Cleanup(const std::string& sessionId, bool debugMode, bool errorMode,
+void Cleanup(const Labels& labels, const std::string& sessionId, bool debugMode, bool errorMode,
              std::string& stepLabel) {
   stepLabel = "Cleanup: get user temp.";
   std::string tempFolder = UserTempFolder();
-  CleanupFolder(tempFolder, sessionId, debugMode, errorMode, IsDebugMode(), stepLabel);
+  CleanupFolder(tempFolder, sessionId, debugMode, errorMode, labels.IsDebugMode(), stepLabel);
 }
 
 }  // namespace nimbra

@@ -3,7 +3,9 @@
 // the job's settings once loaded, and what the pipeline has done so far. Start-up fills the
 // first block, MakePDF the rest; the error handler reads all of it to report a failure. The
 // run's log belongs to whoever runs the job (it is begun before the context and the user
-// interface share it); the context hands it to every step that writes a line.
+// interface share it); the context hands it to every step that writes a line. The run's labels
+// belong to the same owner (the user interface translates with them too); start-up loads them
+// as its first step, and the context hands them to every step that shows a text.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -12,15 +14,17 @@
 
 #include "gui/render/ghostscript_version_cache.h"
 #include "platform/dictionary.h"
+#include "settings/localisation.h"
 #include "settings/log.h"
 #include "settings/script_engine.h"
 
 namespace nimbra {
 
 struct JobContext {
-  explicit JobContext(RunLog& runLog) : log(runLog) {}
+  JobContext(RunLog& runLog, Labels& runLabels) : log(runLog), labels(runLabels) {}
 
   RunLog& log;
+  Labels& labels;
 
   // Written at start-up from the command line.
   DictionaryPtr parameters = Dictionary::New();

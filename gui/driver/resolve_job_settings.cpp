@@ -43,14 +43,14 @@ void ApplyLastFolderName(RunLog& log, Dictionary& settings, std::string_view pri
 }  // namespace
 
 JobSettingsResult ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui,
-                                     RunLog& log) {
+                                     RunLog& log, const Labels& labels) {
   JobSettingsResult result;
-  ResolveJobSettings(request, ui, log, result);
+  ResolveJobSettings(request, ui, log, labels, result);
   return result;
 }
 
 void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui, RunLog& log,
-                        JobSettingsResult& result) {
+                        const Labels& labels, JobSettingsResult& result) {
   result = JobSettingsResult();
   result.settings = LoadConfig(log, request.printerName, /*ignoreRunonce=*/false, result.fileName,
                                &result.runonceUsed);
@@ -93,7 +93,7 @@ void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui, Ru
     // Headless, the question counts as answered "no": "showpdf" stays "ask".
     if (dialogs && KeywordSetting(settings, "showpdf") == "ask" && !output.empty()) {
       const std::string question =
-          Localize("[L95]Do you want to open the PDF document?") + "\r\n\r\n" + output;
+          labels.Localize("[L95]Do you want to open the PDF document?") + "\r\n\r\n" + output;
       if (ui.ShowMessage(question, MessageIcon::kQuestion, MessageButtons::kYesNo, true) ==
           MessageResult::kYes) {
         settings.Set("showpdf", "yes");

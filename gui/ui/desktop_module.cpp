@@ -21,9 +21,11 @@ extern "C" __attribute__((visibility("default"))) bool nimbra_desktop_run(
     *problem = display.problem;
     return false;
   }
-  // The run's log belongs to this run; the start-up notes and the script engine are handed to
-  // it with the job.
+  // The run's log and labels belong to this run (the windows and the job share them; the job's
+  // start-up loads the labels); the start-up notes and the script engine are handed to it with
+  // the job.
   nimbra::RunLog log;
+  nimbra::Labels labels;
   QApplication app(argc, argv);
   // Qt has its own connection now; the check's may go.
   display.hold.reset();
@@ -37,10 +39,11 @@ extern "C" __attribute__((visibility("default"))) bool nimbra_desktop_run(
   app.setApplicationName("Nimbra Creator");
   // The job ends the program, not the last window: message boxes come and go during a job.
   app.setQuitOnLastWindowClosed(false);
-  nimbra::QtUserInterface ui(log);
+  nimbra::QtUserInterface ui(log, labels);
   nimbra::UiThreadProxy proxy(ui, app);
   std::thread job([&] {
-    nimbra::RunGui(*arguments, proxy, log, *notes, [] { return nimbra::MakeVbScriptEngine(); });
+    nimbra::RunGui(*arguments, proxy, log, labels, *notes,
+                   [] { return nimbra::MakeVbScriptEngine(); });
     QMetaObject::invokeMethod(
         &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
   });

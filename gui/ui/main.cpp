@@ -35,6 +35,7 @@
 #include "platform/text.h"
 #include "script/vbscript_engine.h"
 #include "settings/folders.h"
+#include "settings/localisation.h"
 #include "settings/log.h"
 
 namespace {
@@ -122,9 +123,10 @@ std::string HowItEnded(int status) {
 
 void RunHeadless(const std::vector<std::string>& arguments, const std::vector<std::string>& notes) {
   nimbra::RunLog log;
+  nimbra::Labels labels;
   nimbra::HeadlessUserInterface ui(log);
   // Script macros ("<vbs:...>") run on the VBScript engine; settings/ only knows the interface.
-  nimbra::RunGui(arguments, ui, log, notes, [] { return nimbra::MakeVbScriptEngine(); });
+  nimbra::RunGui(arguments, ui, log, labels, notes, [] { return nimbra::MakeVbScriptEngine(); });
 }
 
 // In the child: the run on the display. Exits kNoDisplayExit (having done nothing) with the

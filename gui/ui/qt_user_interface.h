@@ -8,14 +8,16 @@
 #include "gui/ui/desktop_notifications.h"
 #include "gui/ui/progress_tray.h"
 #include "gui/user_interface/user_interface.h"
+#include "settings/localisation.h"
 #include "settings/log.h"
 
 namespace nimbra {
 
 class QtUserInterface : public UserInterface {
  public:
-  // Messages and what the desktop failed to open are written to `log`.
-  explicit QtUserInterface(RunLog& log);
+  // Messages and what the desktop failed to open are written to `log`; the windows' texts are
+  // translated by `labels`, the run's own (loaded by the run's start-up, before any window).
+  QtUserInterface(RunLog& log, const Labels& labels);
 
   bool DialogsAvailable() const override { return true; }
   bool JobSettingsDialogAvailable() const override { return true; }
@@ -38,6 +40,7 @@ class QtUserInterface : public UserInterface {
 
  private:
   RunLog& log_;
+  const Labels& labels_;
   DesktopNotifications notifications_;
   ProgressTray tray_;
 };

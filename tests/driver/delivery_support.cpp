@@ -55,6 +55,7 @@ std::unique_ptr<test_support::ScratchFolder> g_appScratch;
 std::string g_tempRoot;
 std::string g_appFolder;
 std::unique_ptr<RunLog> g_log;
+std::unique_ptr<Labels> g_labels;
 
 }  // namespace
 
@@ -69,11 +70,12 @@ void DeliveryEnvironment::SetUp() {
   ResetFolderCacheForTesting();
   g_log = std::make_unique<RunLog>();
   g_log->SetSessionId("delivery-test");
-  LoadLanguageFrom(g_appFolder);
+  g_labels = std::make_unique<Labels>(g_appFolder);
 }
 
 void DeliveryEnvironment::TearDown() {
   g_log.reset();
+  g_labels.reset();
   g_tempFolder.reset();
   g_appScratch.reset();
 }
@@ -82,6 +84,7 @@ const std::string& DeliveryEnvironment::TempRoot() { return g_tempRoot; }
 const std::string& DeliveryEnvironment::AppFolder() { return g_appFolder; }
 
 RunLog& TestLog() { return *g_log; }
+const Labels& TestLabels() { return *g_labels; }
 
 std::vector<std::string> LogLines() {
   std::vector<std::string> lines;

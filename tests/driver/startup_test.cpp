@@ -26,8 +26,9 @@ struct GuiRun {
   explicit GuiRun(std::chrono::milliseconds logOpenTimeout = kLogOpenTimeout)
       : log(logOpenTimeout) {}
   RunLog log;
+  Labels labels;
   FakeUserInterface ui;
-  JobContext context{log};
+  JobContext context{log, labels};
   int exitCode = -1;
 };
 

@@ -28,7 +28,7 @@ class RenderOutputTest : public ::testing::Test {
     const std::string pdf = world_.Path(name);
     params_ = world_.Path("params.gs");
     WritePdfParameters(params_, pdf, settings_, false, world_.Path("params.out"), {header, document});
-    RunGhostscript(world_.TestLog(), world_.Versions(), settings_, params_,
+    RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), settings_, params_,
                    world_.Path("params.out"));
     return pdf;
   }
@@ -198,7 +198,7 @@ class ImagePassTest : public RenderOutputTest {
     const std::string params = world_.Path("device_param.gs");
     const std::string extension = WriteImageParameters(params, base, settings_,
                                                        world_.Path("device_param.out"), pdf);
-    RunGhostscript(world_.TestLog(), world_.Versions(), settings_, params,
+    RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), settings_, params,
                    world_.Path("device_param.out"));
     return extension;
   }

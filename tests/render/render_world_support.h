@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gui/render/ghostscript_version_cache.h"
+#include "settings/localisation.h"
 #include "settings/log.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/file_bytes.h"
@@ -38,6 +39,8 @@ class RenderWorld {
   // The run's log of the test (session "render-test") and its text so far ("" when nothing was
   // logged).
   RunLog& TestLog() const { return *log_; }
+  // The labels of the test's run: no language file, so every text in English.
+  const Labels& TestLabels() const { return labels_; }
   // What the test's run remembers of Ghostscript's version.
   GhostscriptVersionCache& Versions() const { return *versions_; }
   std::string Log() const;
@@ -48,6 +51,7 @@ class RenderWorld {
   test_support::ScopedEnv env_;
   std::string root_;
   std::unique_ptr<RunLog> log_ = std::make_unique<RunLog>();
+  Labels labels_;
   std::unique_ptr<GhostscriptVersionCache> versions_ = std::make_unique<GhostscriptVersionCache>();
 };
 

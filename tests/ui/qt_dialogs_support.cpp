@@ -33,13 +33,10 @@ DialogUser::DialogUser(const std::string& folder, const std::string& language) {
   MkDirRecurse(folder + "/tmp");
   ResetFolderCacheForTesting();
   log_.SetSessionId("test");
-  LoadLanguageFrom(std::string(NIMBRA_BINARY_DIR) + "/data");
+  labels_ = Labels(std::string(NIMBRA_BINARY_DIR) + "/data");
 }
 
-DialogUser::~DialogUser() {
-  ResetFolderCacheForTesting();
-  LoadLanguageFrom("/nonexistent");
-}
+DialogUser::~DialogUser() { ResetFolderCacheForTesting(); }
 
 void AnswerNextMessage(QMessageBox::StandardButton button, QStringList* texts) {
   WhenModalShown([button, texts](QWidget& window) {

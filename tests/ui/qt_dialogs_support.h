@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <string>
 
+#include "settings/localisation.h"
 #include "settings/log.h"
 #include "tests/support/env_guard.h"
 
@@ -21,10 +22,13 @@ class DialogUser {
   ~DialogUser();
   // The person's run's log (session "test").
   RunLog& TestLog() { return log_; }
+  // The person's run's labels: the build's language file of `language`.
+  const Labels& TestLabels() const { return labels_; }
 
  private:
   test_support::ScopedEnv env_;
   RunLog log_;
+  Labels labels_;
 };
 
 // Presses `button` in the next message box; its text is added to `texts` when given.
