@@ -12,32 +12,22 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "platform/file_descriptor.h"
 
 namespace nimbra {
 
+// The places taken; they are freed when the object goes (its descriptors close).
 class ConversionPlaces {
  public:
-  ConversionPlaces() = default;
-  ~ConversionPlaces();
-  ConversionPlaces(ConversionPlaces&& other) noexcept : fds_(std::move(other.fds_)) {
-    other.fds_.clear();
-  }
-  ConversionPlaces& operator=(ConversionPlaces&& other) noexcept {
-    std::swap(fds_, other.fds_);
-    return *this;
-  }
-  ConversionPlaces(const ConversionPlaces&) = delete;
-  ConversionPlaces& operator=(const ConversionPlaces&) = delete;
-
   // The descriptors that hold the places (kept open in a process that must hold them).
-  const std::vector<int>& Descriptors() const { return fds_; }
+  std::vector<int> Descriptors() const;
 
  private:
   friend std::optional<ConversionPlaces> TakeConversionPlaces(
       uid_t, unsigned, unsigned, const std::function<void(const std::string&)>&, std::string&);
-  std::vector<int> fds_;
+  std::vector<UniqueFd> fds_;
 };
 
 // Waits until one of `perAccount` places of `account` and one of `total` places of the machine

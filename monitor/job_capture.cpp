@@ -13,6 +13,7 @@
 #include "monitor/launch.h"
 #include "monitor/monitor_log.h"
 #include "monitor/port_list.h"
+#include "monitor/port_monitor.h"
 #include "monitor/spooler.h"
 #include "monitor/user_account.h"
 #include "monitor/work_area.h"
@@ -39,18 +40,12 @@ bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 
 // Restarts and then pauses the job, so it waits in the queue; false when the printer could
 // not be opened.
-bool HoldJob(const std::string& printer, uint32_t jobId) {
-  Spooler* spooler = CurrentSpooler();
+bool HoldJob(Spooler* spooler, const std::string& printer, uint32_t jobId) {
   if (!spooler || !spooler->SetJob(printer, jobId, JobControl::kRestart)) return false;
   return spooler->SetJob(printer, jobId, JobControl::kPause);
 }
 
 }  // namespace
-
-JobTexts& CurrentJobTexts() {
-  static JobTexts texts;
-  return texts;
-}
 
 std::size_t CharacterCount(std::string_view text) {
   std::size_t count = 0;
@@ -119,16 +114,19 @@ std::string MakeSessionId() {
 
 bool MyStartDocPort(PortHandle handle, const char* printerName, uint32_t jobId, uint32_t level,
                     const uint8_t* docInfo) {
-  std::lock_guard lock(MonitorLock());
+  PortMonitor* monitor = MonitorOf(handle);
+  if (!monitor) return false;
+  std::lock_guard lock(monitor->Lock());
   auto* port = static_cast<PortEntry*>(handle);
-  JobTexts& job = CurrentJobTexts();
+  JobTexts& job = monitor->Job();
+  MonitorLog& log = monitor->Log();
   job.sessionId = CutText(MakeSessionId(), kSessionIdLimit);
   const char* category = "MyStartDocPort";
-  MakeLogFileName();
-  DebugLog(category, "Start Doc", nullptr, true);
-  DebugLog(category, "Session Id", job.sessionId.c_str());
-  DebugLog(category, "Printer Name", printerName ? printerName : "");
-  if (!port || (port->flags & kPortCapturing)) return false;
+  log.MakeFileName();
+  log.Write(category, "Start Doc", nullptr, true);
+  log.Write(category, "Session Id", job.sessionId.c_str());
+  log.Write(category, "Printer Name", printerName ? printerName : "");
+  if (port->flags & kPortCapturing) return false;
 
   job.printerName = CutText(printerName ? printerName : "", kPrinterNameLimit);
   // A job without document information gets no name (not the previous job's).
@@ -137,28 +135,28 @@ bool MyStartDocPort(PortHandle handle, const char* printerName, uint32_t jobId, 
     const char* name = reinterpret_cast<const DocInfo1*>(docInfo)->pDocName;
     job.documentName = CutText(name ? name : "", kDocumentNameLimit);
   }
-  DebugLog(category, "DocumentName", job.documentName.c_str());
+  log.Write(category, "DocumentName", job.documentName.c_str());
 
-  if (Spooler* spooler = CurrentSpooler()) {
+  if (Spooler* spooler = monitor->JobSpooler()) {
     if (auto info = spooler->GetJob(job.printerName, jobId)) {
-      DebugLog(category, "Printer Job - Machine Name",
-               CutText(info->machineName, kJobInfoNameLimit).c_str());
-      DebugLog(category, "Printer Job - User Name",
-               CutText(info->userName, kJobInfoNameLimit).c_str());
+      log.Write(category, "Printer Job - Machine Name",
+                CutText(info->machineName, kJobInfoNameLimit).c_str());
+      log.Write(category, "Printer Job - User Name",
+                CutText(info->userName, kJobInfoNameLimit).c_str());
     }
   }
 
   std::string spoolFile;
   GetSpoolFileName(spoolFile, job.sessionId);
-  DebugLog(category, "Postscript file name", spoolFile.c_str());
+  log.Write(category, "Postscript file name", spoolFile.c_str());
   int fd = spoolFile.empty() ? -1 : CreateSpoolFile(spoolFile);
   if (fd < 0) {
     int error = spoolFile.empty() ? 0 : errno;
-    DebugLog(category, "Unable to create the spool file",
-             spoolFile.empty() ? "no work area" : std::strerror(error));
+    log.Write(category, "Unable to create the spool file",
+              spoolFile.empty() ? "no work area" : std::strerror(error));
     port->spoolHandle = -1;
     // The job waits paused in the queue; when even that is impossible it is dropped.
-    return !HoldJob(job.printerName, jobId);
+    return !HoldJob(monitor->JobSpooler(), job.printerName, jobId);
   }
   port->spoolHandle = fd;
   port->spoolFile = spoolFile;
@@ -171,39 +169,42 @@ bool MyStartDocPort(PortHandle handle, const char* printerName, uint32_t jobId, 
 }
 
 bool WritePort(PortHandle handle, const uint8_t* buffer, uint32_t size, uint32_t* written) {
+  PortMonitor* monitor = MonitorOf(handle);
   auto* port = static_cast<PortEntry*>(handle);
-  if (!port || port->spoolHandle < 0) return true;
+  if (!monitor || port->spoolHandle < 0) return true;
   bool failed = false;
   {
-    std::lock_guard lock(MonitorLock());
+    std::lock_guard lock(monitor->Lock());
     std::size_t done = 0;
     const int error =
         WriteAll(port->spoolHandle, std::string_view(reinterpret_cast<const char*>(buffer), size), &done);
     if (error != 0) {
       failed = true;
-      DebugLog("WritePort", "Write failed", std::strerror(error));
+      monitor->Log().Write("WritePort", "Write failed", std::strerror(error));
     }
     if (written) *written = static_cast<uint32_t>(done);
     if (failed) port->writeFailed = true;
   }
-  if (failed) HoldJob(port->printerName, port->jobId);
+  if (failed) HoldJob(monitor->JobSpooler(), port->printerName, port->jobId);
   return true;
 }
 
 bool EndDocPort(PortHandle handle) {
-  std::lock_guard lock(MonitorLock());
+  PortMonitor* monitor = MonitorOf(handle);
+  if (!monitor) return true;
+  std::lock_guard lock(monitor->Lock());
   auto* port = static_cast<PortEntry*>(handle);
-  if (!port || port->spoolHandle < 0) return true;
+  if (port->spoolHandle < 0) return true;
   if (::close(port->spoolHandle) != 0) port->writeFailed = true;
   port->spoolHandle = -1;
-  HandOffToGui(*port);
+  HandOffToGui(*port, monitor->Job(), monitor->Log());
   PulseJobEvent();
   port->spoolFile.clear();
   port->flags &= ~kPortCapturing;
   // A job whose data could not all be written stays held in the queue (nothing is lost);
   // every other job leaves the queue.
   if (!port->writeFailed) {
-    if (Spooler* spooler = CurrentSpooler()) {
+    if (Spooler* spooler = monitor->JobSpooler()) {
       spooler->SetJob(port->printerName, port->jobId, JobControl::kDelete);
     }
   }
@@ -211,9 +212,10 @@ bool EndDocPort(PortHandle handle) {
 }
 
 bool CancelDocPort(PortHandle handle) {
-  std::lock_guard lock(MonitorLock());
+  PortMonitor* monitor = MonitorOf(handle);
+  if (!monitor) return true;
+  std::lock_guard lock(monitor->Lock());
   auto* port = static_cast<PortEntry*>(handle);
-  if (!port) return true;
   if (port->spoolHandle >= 0) ::close(port->spoolHandle);
   port->spoolHandle = -1;
   // No hand-off of a partial document: the spool file goes, as a failed hand-off removes it.
@@ -224,9 +226,10 @@ bool CancelDocPort(PortHandle handle) {
 }
 
 std::string ConversionFailure(PortHandle handle) {
-  std::lock_guard lock(MonitorLock());
-  const auto* port = static_cast<const PortEntry*>(handle);
-  return port ? port->conversionFailure : std::string();
+  PortMonitor* monitor = MonitorOf(handle);
+  if (!monitor) return {};
+  std::lock_guard lock(monitor->Lock());
+  return static_cast<const PortEntry*>(handle)->conversionFailure;
 }
 
 std::string TakeConversionFailure(const std::string& runLog) {
@@ -234,17 +237,16 @@ std::string TakeConversionFailure(const std::string& runLog) {
   {
     ImpersonationScope as;
     if (!as.Active()) return {};
-    const int fd = ::open(runLog.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {};
+    const UniqueFd fd(::open(runLog.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.IsOpen()) return {};
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
+    if (::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1) {
       char buffer[65536];
       ssize_t got;
-      while (text.size() < kMaxRunLogBytes && (got = ::read(fd, buffer, sizeof buffer)) > 0) {
+      while (text.size() < kMaxRunLogBytes && (got = ::read(fd.Get(), buffer, sizeof buffer)) > 0) {
         text.append(buffer, static_cast<std::size_t>(got));
       }
     }
-    ::close(fd);
   }
   std::string cause;
   if (const std::size_t at = text.rfind(kErrorHandlerMark); at != std::string::npos) {
@@ -264,28 +266,27 @@ std::string TakeConversionFailure(const std::string& runLog) {
   return cause;
 }
 
-bool HandOffToGui(PortEntry& port) {
+bool HandOffToGui(PortEntry& port, const JobTexts& job, MonitorLog& log) {
   const char* category = "MakePDF";
-  const JobTexts& job = CurrentJobTexts();
   std::string spoolFile = port.spoolFile;
   bool started = false;
   if (std::optional<std::string> workArea = GetWorkArea()) {
-    DebugLog(category, "Work Area", workArea->c_str());
+    log.Write(category, "Work Area", workArea->c_str());
     // The file StartDocPort created, as kept in the port record.
     if (spoolFile.empty()) spoolFile = *workArea + job.sessionId + kSpoolFileSuffix;
-    DebugLog(category, "PostScript", spoolFile.c_str());
-    DebugLog(category, "Build parameter string for GUI");
-    DebugLog(category, "Postscript file", spoolFile.c_str());
-    DebugLog(category, "Document Name is ", job.documentName.c_str());
-    DebugLog(category, "Printer Name is ", job.printerName.c_str());
+    log.Write(category, "PostScript", spoolFile.c_str());
+    log.Write(category, "Build parameter string for GUI");
+    log.Write(category, "Postscript file", spoolFile.c_str());
+    log.Write(category, "Document Name is ", job.documentName.c_str());
+    log.Write(category, "Printer Name is ", job.printerName.c_str());
     std::string parameters =
         BuildJobParameters(spoolFile, job.sessionId, job.documentName, job.printerName);
-    DebugLog(category, "GUI parameters", parameters.c_str());
+    log.Write(category, "GUI parameters", parameters.c_str());
     // A remote user's job shows no dialog and has nobody to tell of a failure: it is waited for,
     // so that a job whose PDF was not delivered does not end as done.
     const bool remote = ClientRemoteDelivery().has_value();
     const long jobSeconds = ReadMachineLimits().jobSeconds;
-    started = RunGUI(parameters, remote ? jobSeconds * 1000 : 0, /*conversion=*/true);
+    started = RunGUI(log, parameters, remote ? jobSeconds * 1000 : 0, /*conversion=*/true);
     if (remote) {
       port.conversionFailure =
           started ? TakeConversionFailure(*workArea + job.sessionId + kRunLogSuffix)
@@ -293,18 +294,18 @@ bool HandOffToGui(PortEntry& port) {
                         " seconds (registry value JobSeconds) or could not start.";
     }
   } else {
-    DebugLog(category, "Unable to determine Work Area");
+    log.Write(category, "Unable to determine Work Area");
   }
   if (started) {
-    DebugLog(category, "Cleanup");
-    DebugLog(category, "Status", "Success");
+    log.Write(category, "Cleanup");
+    log.Write(category, "Status", "Success");
     return true;
   }
-  if (!IsDebug() && !spoolFile.empty() && RemoveSpoolFile(spoolFile)) {
-    DebugLog(category, "Remove PS file", spoolFile.c_str());
+  if (!IsDebug(log) && !spoolFile.empty() && RemoveSpoolFile(spoolFile)) {
+    log.Write(category, "Remove PS file", spoolFile.c_str());
   }
-  DebugLog(category, "Cleanup");
-  DebugLog(category, "Status", "Error");
+  log.Write(category, "Cleanup");
+  log.Write(category, "Status", "Error");
   return false;
 }
 

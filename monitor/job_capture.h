@@ -1,7 +1,8 @@
 #pragma once
 // Job capture and hand-off: StartDocPort creates the spool file in the printing user's work area,
 // WritePort appends the job's data unchanged, EndDocPort closes it, hands it to gui (HandOffToGui),
-// wakes WaitForOutput waiters and deletes the job from the queue.
+// wakes WaitForOutput waiters and deletes the job from the queue. Each works on the monitor its
+// port handle leads to (MonitorOf): its lock, log, job texts and spooler.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,14 @@
 namespace nimbra {
 
 struct PortEntry;
+class MonitorLog;
+
+// The texts of the job being captured (guarded by its monitor's lock).
+struct JobTexts {
+  std::string sessionId;
+  std::string documentName;
+  std::string printerName;
+};
 
 // Per-job texts and their limits (characters, i.e. UTF-8 code points here).
 inline constexpr std::size_t kSessionIdLimit = 49;
@@ -32,10 +41,11 @@ bool CancelDocPort(PortHandle port);
 // PDF; empty when it delivered, or for other jobs.
 std::string ConversionFailure(PortHandle port);
 
-// The monitor's hand-off: builds gui's job parameters and starts gui; true when it started.
+// The monitor's hand-off of the job `job` captured on `port`, logged to `log`: builds gui's job
+// parameters and starts gui; true when it started.
 // When it did not start, the spool file is removed (kept in debug mode).
 // A remote user's job is waited for: when its conversion failed, port.conversionFailure says why.
-bool HandOffToGui(PortEntry& port);
+bool HandOffToGui(PortEntry& port, const JobTexts& job, MonitorLog& log);
 
 // The cause of a failed conversion from gui's run log `runLog`: the text of its error handler's
 // line "Error handler. <cause>", or else its last line "Error copying PDF to destination ..."
@@ -63,13 +73,5 @@ std::string BuildJobParameters(std::string_view spoolFile, std::string_view sess
 std::string CutText(std::string_view text, std::size_t limit);
 // Number of characters (UTF-8 code points) of `text`.
 std::size_t CharacterCount(std::string_view text);
-
-// The per-job texts (guarded by the monitor lock).
-struct JobTexts {
-  std::string sessionId;
-  std::string documentName;
-  std::string printerName;
-};
-JobTexts& CurrentJobTexts();
 
 }  // namespace nimbra

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_descriptor.h"
+
 namespace nimbra {
 namespace {
 
@@ -35,38 +37,33 @@ bool CreateJobEvent() {
   const std::string folder = JobEventFolder();
   if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return false;
   if (!IsRealFolder(folder)) return false;
-  int fd = ::open(JobEventPath().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  const UniqueFd fd(
+      ::open(JobEventPath().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+  return fd.IsOpen();
 }
 
 void PulseJobEvent() {
   // Opening for writing and closing is the pulse: waiters see IN_CLOSE_WRITE on the file.
-  int fd = ::open(JobEventPath().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd >= 0) ::close(fd);
+  const UniqueFd pulse(
+      ::open(JobEventPath().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
 }
 
-JobEventWaiter::JobEventWaiter() {
-  fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+JobEventWaiter::JobEventWaiter() : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
   const std::string folder = JobEventFolder();
-  if (fd_ >= 0 && IsRealFolder(folder)) {
-    eventWatch_ = ::inotify_add_watch(fd_, folder.c_str(), IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO);
+  if (fd_.IsOpen() && IsRealFolder(folder)) {
+    eventWatch_ =
+        ::inotify_add_watch(fd_.Get(), folder.c_str(), IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO);
   }
 }
 
 void JobEventWaiter::AlsoWatch(const std::string& path) {
-  if (fd_ < 0) return;
+  if (!fd_.IsOpen()) return;
   std::size_t slash = path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
   if (folder.empty()) folder = "/";
   fileName_ = slash == std::string::npos ? path : path.substr(slash + 1);
-  fileWatch_ = ::inotify_add_watch(fd_, folder.c_str(),
+  fileWatch_ = ::inotify_add_watch(fd_.Get(), folder.c_str(),
                                    IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_ATTRIB);
-}
-
-JobEventWaiter::~JobEventWaiter() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 bool JobEventWaiter::Wait(long milliseconds) {
@@ -78,12 +75,12 @@ bool JobEventWaiter::Wait(long milliseconds) {
                     deadline - std::chrono::steady_clock::now())
                     .count();
     if (left < 0) left = 0;
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{fd_.Get(), POLLIN, 0};
     int ready = ::poll(&p, 1, left > INT_MAX ? INT_MAX : static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return false;
     alignas(inotify_event) char buffer[4096];
-    ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    ssize_t got = ::read(fd_.Get(), buffer, sizeof buffer);
     bool pulsed = false;
     for (ssize_t at = 0; got > 0 && at < got;) {
       auto* event = reinterpret_cast<inotify_event*>(buffer + at);

@@ -9,6 +9,8 @@
 // block the wake-up.
 #include <string>
 
+#include "platform/file_descriptor.h"
+
 namespace nimbra {
 
 inline constexpr const char* kJobEventName = "Nimbra Creator Monitor";
@@ -26,11 +28,10 @@ void PulseJobEvent();
 class JobEventWaiter {
  public:
   JobEventWaiter();
-  ~JobEventWaiter();
   JobEventWaiter(const JobEventWaiter&) = delete;
   JobEventWaiter& operator=(const JobEventWaiter&) = delete;
   // False when there is nothing to wait on (no event folder and no watched file).
-  bool IsOpen() const { return fd_ >= 0 && (eventWatch_ >= 0 || fileWatch_ >= 0); }
+  bool IsOpen() const { return fd_.IsOpen() && (eventWatch_ >= 0 || fileWatch_ >= 0); }
   // Also wakes when a file named `path` is created, written or moved into place (WaitForOutput
   // watches its output file this way, so it need not wait for the next pulse).
   void AlsoWatch(const std::string& path);
@@ -38,7 +39,7 @@ class JobEventWaiter {
   bool Wait(long milliseconds);
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   int eventWatch_ = -1;
   int fileWatch_ = -1;
   std::string fileName_;

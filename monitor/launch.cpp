@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* kRunCategory = "RunProcessAsUser";
 
-void Progress(const char* step) { DebugLog(kRunCategory, "Impersonate", step); }
+void Progress(MonitorLog& log, const char* step) { log.Write(kRunCategory, "Impersonate", step); }
 
 std::vector<char*> CStrings(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
@@ -164,22 +164,22 @@ std::vector<gid_t> GroupsOf(const UserAccount& user) {
 
 // The program's environment, built afresh for the user; the log says which session it came from
 // and which display the program gets.
-std::vector<std::string> ChildEnvironment(const UserAccount& user, bool root) {
+std::vector<std::string> ChildEnvironment(MonitorLog& log, const UserAccount& user, bool root) {
   // A remote user's job runs as the service account, which has no session of its own to show
   // anything in: gui runs headless and learns whom it delivers for and where.
   const std::optional<RemoteDelivery> remote = root ? ClientRemoteDelivery() : std::nullopt;
   std::string sessionSource = "none (a remote user's job)";
   std::vector<std::string> environment =
       UserEnvironmentBlock(user, /*withSession=*/!remote, &sessionSource);
-  DebugLog(kRunCategory, "Session", sessionSource);
+  log.Write(kRunCategory, "Session", sessionSource);
   // Which display gui is given decides whether its windows can appear: worth a line when they
   // do not.
   const std::optional<std::string> display = EnvironmentValue(environment, "DISPLAY");
   const std::optional<std::string> wayland = EnvironmentValue(environment, "WAYLAND_DISPLAY");
-  DebugLog(kRunCategory, "Session display",
-           display || wayland ? (display ? "DISPLAY=" + *display + " " : std::string()) +
-                                    (wayland ? "WAYLAND_DISPLAY=" + *wayland : std::string())
-                              : std::string("none"));
+  log.Write(kRunCategory, "Session display",
+            display || wayland ? (display ? "DISPLAY=" + *display + " " : std::string()) +
+                                     (wayland ? "WAYLAND_DISPLAY=" + *wayland : std::string())
+                               : std::string("none"));
   if (remote) {
     environment.push_back(std::string(kRemoteUserVariable) + "=" + remote->userName);
     environment.push_back(std::string(kRemoteFolderVariable) + "=" + remote->folder);
@@ -198,16 +198,17 @@ std::vector<std::string> ChildEnvironment(const UserAccount& user, bool root) {
 
 // A conversion's places of the user and of the machine, waiting while none is free. Printing
 // goes on without a place rather than not at all; the log says why.
-std::optional<ConversionPlaces> TakePlaces(uid_t uid, const MachineLimits& limits) {
+std::optional<ConversionPlaces> TakePlaces(MonitorLog& log, uid_t uid,
+                                           const MachineLimits& limits) {
   std::string problem;
   std::optional<ConversionPlaces> places = TakeConversionPlaces(
       uid, limits.conversionsPerUser, limits.conversions,
-      [](const std::string& notice) {
-        DebugLog(kRunCategory, "Conversion place", notice.c_str());
+      [&log](const std::string& notice) {
+        log.Write(kRunCategory, "Conversion place", notice.c_str());
         MonitorMessageBox(notice, "Nimbra Creator", MonitorIcon::kInformation);
       },
       problem);
-  if (!places) DebugLog(kRunCategory, "No conversion place", problem.c_str());
+  if (!places) log.Write(kRunCategory, "No conversion place", problem.c_str());
   return places;
 }
 
@@ -245,8 +246,8 @@ struct Started {
 
 // Forks the child. An exec failure comes back through a close-on-exec pipe, so "cannot start"
 // is known before this returns.
-Started ForkChild(ChildSetup& child, long waitMs, const std::optional<ConversionPlaces>& places,
-                  unsigned jobSeconds) {
+Started ForkChild(MonitorLog& log, ChildSetup& child, long waitMs,
+                  const std::optional<ConversionPlaces>& places, unsigned jobSeconds) {
   const bool watched = places && waitMs == 0;
   const std::vector<int> keep = places ? places->Descriptors() : std::vector<int>{};
   std::vector<char*> argv = CStrings(child.arguments);
@@ -257,7 +258,7 @@ Started ForkChild(ChildSetup& child, long waitMs, const std::optional<Conversion
     started.error = errno;
     return started;
   }
-  Progress("4");
+  Progress(log, "4");
   started.pid = ::fork();
   if (started.pid == 0) {
     ::close(errorPipe[0]);
@@ -282,22 +283,23 @@ Started ForkChild(ChildSetup& child, long waitMs, const std::optional<Conversion
   return started;
 }
 
-void LogStartFailure(const CommandLine& commandLine, const Started& started, long waitMs) {
-  DebugLog(kRunCategory, "CreateProcessAsUser failed");
+void LogStartFailure(MonitorLog& log, const CommandLine& commandLine, const Started& started,
+                     long waitMs) {
+  log.Write(kRunCategory, "CreateProcessAsUser failed");
   std::string detail = "Error=" + std::to_string(started.error) + ", ProcessId=0";
-  DebugLog(kRunCategory, "CreateProcessAsUser failed", detail.c_str());
-  DebugLog(kRunCategory, "Reason",
-           (commandLine.program + ": " + std::strerror(started.error)).c_str());
+  log.Write(kRunCategory, "CreateProcessAsUser failed", detail.c_str());
+  log.Write(kRunCategory, "Reason",
+            (commandLine.program + ": " + std::strerror(started.error)).c_str());
   // A child that was to be waited for has ended at its failed exec.
   if (started.pid > 0 && waitMs != 0) WaitForChild(started.pid, -1);
 }
 
 // Waits for the program at most waitMs (< 0: without limit); at the time-out it is ended with
 // everything it started (its process group). True when it ended in time.
-bool AwaitProgram(const CommandLine& commandLine, pid_t pid, long waitMs) {
-  Progress("8");
+bool AwaitProgram(MonitorLog& log, const CommandLine& commandLine, pid_t pid, long waitMs) {
+  Progress(log, "8");
   if (WaitForChild(pid, waitMs)) return true;
-  DebugLog(kRunCategory, "Terminating process", commandLine.Text().c_str());
+  log.Write(kRunCategory, "Terminating process", commandLine.Text().c_str());
   ::kill(-pid, SIGKILL);
   ::kill(pid, SIGKILL);
   WaitForChild(pid, -1);
@@ -317,10 +319,10 @@ std::string IconParameter(int iconValue) {
   }
 }
 
-bool RunGUI(std::string_view parameters, long waitMs, bool conversion) {
+bool RunGUI(MonitorLog& log, std::string_view parameters, long waitMs, bool conversion) {
   std::optional<std::string> folder = ReadSettingValue(reg::kAppFolder);
   if (!folder) {
-    DebugLog("RunGUI", "Unable to read AppFolder setting from the registry");
+    log.Write("RunGUI", "Unable to read AppFolder setting from the registry");
     return false;
   }
   CommandLine commandLine;
@@ -328,24 +330,25 @@ bool RunGUI(std::string_view parameters, long waitMs, bool conversion) {
   if (commandLine.program.empty() || commandLine.program.back() != '/') commandLine.program += '/';
   commandLine.program += kGuiProgramName;
   commandLine.argument = std::string(parameters);
-  DebugLog("RunGUI", "Launch GUI");
-  if (RunProcessAsUser(commandLine, waitMs, conversion)) return true;
-  DebugLog("RunGUI", "Launch of GUI failed", commandLine.Text().c_str());
+  log.Write("RunGUI", "Launch GUI");
+  if (RunProcessAsUser(log, commandLine, waitMs, conversion)) return true;
+  log.Write("RunGUI", "Launch of GUI failed", commandLine.Text().c_str());
   return false;
 }
 
-bool RunProcessAsUser(const CommandLine& commandLine, long waitMs, bool conversion) {
-  Progress("Start");
+bool RunProcessAsUser(MonitorLog& log, const CommandLine& commandLine, long waitMs,
+                      bool conversion) {
+  Progress(log, "Start");
   const bool root = ::geteuid() == 0;
   ChildSetup child;
   child.user = root ? ClientUser() : ProcessUserAccount();
   // Run as root, the program always gets the user's own groups and ids (for root's own jobs
   // too: CUPS runs the backend with the group lp).
   child.switchUser = root;
-  Progress("1");
+  Progress(log, "1");
   if (child.switchUser) child.groups = GroupsOf(child.user);
-  Progress("2");
-  child.environment = ChildEnvironment(child.user, root);
+  Progress(log, "2");
+  child.environment = ChildEnvironment(log, child.user, root);
   child.arguments = {commandLine.program, commandLine.argument};
   child.folder = child.user.home.empty() ? "/" : child.user.home;
   child.fileMask = LoginUmask();
@@ -353,31 +356,31 @@ bool RunProcessAsUser(const CommandLine& commandLine, long waitMs, bool conversi
   // or by the watcher of a gui not waited for) until gui ends.
   const MachineLimits limits = ReadMachineLimits();
   std::optional<ConversionPlaces> places;
-  if (conversion && root) places = TakePlaces(child.user.uid, limits);
-  Progress("3");
+  if (conversion && root) places = TakePlaces(log, child.user.uid, limits);
+  Progress(log, "3");
 
-  const Started started = ForkChild(child, waitMs, places, limits.jobSeconds);
+  const Started started = ForkChild(log, child, waitMs, places, limits.jobSeconds);
   const bool created = started.pid > 0 && started.error == 0;
-  if (!created) LogStartFailure(commandLine, started, waitMs);
-  Progress("5");
-  Progress("6");
+  if (!created) LogStartFailure(log, commandLine, started, waitMs);
+  Progress(log, "5");
+  Progress(log, "6");
   if (!created) {
-    DebugLog(kRunCategory, "Exit RunProcessAsUser", "Create process error");
+    log.Write(kRunCategory, "Exit RunProcessAsUser", "Create process error");
     return false;
   }
-  Progress("7");
-  if (waitMs != 0 && !AwaitProgram(commandLine, started.pid, waitMs)) return false;
-  Progress("9");
-  Progress("End");
+  Progress(log, "7");
+  if (waitMs != 0 && !AwaitProgram(log, commandLine, started.pid, waitMs)) return false;
+  Progress(log, "9");
+  Progress(log, "End");
   return true;
 }
 
-bool GUIMessage(std::string_view text, MonitorIcon icon, long waitMs) {
-  DebugLog("GUIMessage", "GUIMessage", "Start");
-  DebugLog("GUIMessage", "GUIMessage", std::string(text).c_str());
+bool GUIMessage(MonitorLog& log, std::string_view text, MonitorIcon icon, long waitMs) {
+  log.Write("GUIMessage", "GUIMessage", "Start");
+  log.Write("GUIMessage", "GUIMessage", std::string(text).c_str());
   std::string parameters =
       "msg=\"" + EscapeQuotes(text) + "\", icon=\"" + IconParameter(static_cast<int>(icon)) + "\"";
-  return RunGUI(parameters, waitMs);
+  return RunGUI(log, parameters, waitMs);
 }
 
 std::optional<std::string> GetUserEnvironmentVariable(std::string_view name) {

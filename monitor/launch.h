@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "monitor/message_box.h"
+#include "monitor/monitor_log.h"
 
 namespace nimbra {
 
@@ -21,13 +22,15 @@ struct CommandLine {
   std::string Text() const { return "\"" + program + "\" " + argument; }
 };
 
+// The launches below write their steps to `log`, the log of the job (or message) they serve.
+
 // Starts gui with `parameters`. wait: 0 do not wait, > 0 wait so many milliseconds (then the
 // program is ended and the call fails), < 0 wait without limit. True when it started (and,
 // with a wait, ended in time). A `conversion` (gui for a job) first takes a conversion place
 // (conversion_places.h), waiting while none is free, and holds it until gui ends: not waited
 // for, a root process watches gui, ends it (with all it started) after "JobSeconds", and frees
 // the place then.
-bool RunGUI(std::string_view parameters, long waitMs, bool conversion = false);
+bool RunGUI(MonitorLog& log, std::string_view parameters, long waitMs, bool conversion = false);
 
 // Starts the program as the thread's client user. Run as root for another user: a new session,
 // the user's groups, gid and uid (no way back to root) before exec, the user's environment
@@ -35,10 +38,11 @@ bool RunGUI(std::string_view parameters, long waitMs, bool conversion = false);
 // the home folder as working folder, standard handles on /dev/null.
 // Not root: the program runs as the process's own user, with the environment built the same
 // way. gui never runs as root for another user.
-bool RunProcessAsUser(const CommandLine& commandLine, long waitMs, bool conversion = false);
+bool RunProcessAsUser(MonitorLog& log, const CommandLine& commandLine, long waitMs,
+                      bool conversion = false);
 
 // Shows `text` through gui: msg="<text>", icon="<error|exclamation|information>".
-bool GUIMessage(std::string_view text, MonitorIcon icon, long waitMs = 0);
+bool GUIMessage(MonitorLog& log, std::string_view text, MonitorIcon icon, long waitMs = 0);
 // The icon word gui understands for an icon value.
 std::string IconParameter(int iconValue);
 

@@ -1,15 +1,10 @@
 #pragma once
 // The port monitor as the spooler sees it: InitializePrintMonitor hands out the function table
 // (fourteen slots in the legacy order, absent ones null), WaitForOutput lets any program wait for
-// an expected output file. The process-wide state (monitor lock, port list, registry root, job
-// event) is set up when the library is loaded and released when it is unloaded.
+// an expected output file. The state behind the table is a PortMonitor (port_monitor.h).
 #include <cstdint>
-#include <mutex>
-#include <string>
 
 namespace nimbra {
-
-class CPortList;
 
 using PortHandle = void*;
 
@@ -53,18 +48,6 @@ inline constexpr const char* kPortDescription = "Nimbra Creator Port";
 inline constexpr const char* kPortsRegistryRoot =
     "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Nimbra Creator Monitor\\Ports";
 
-// Process-wide state of the loaded monitor.
-std::recursive_mutex& MonitorLock();
-// The port list; nullptr before attach or after detach.
-CPortList* PortList();
-// The registry root kept by InitializePrintMonitor ("" before).
-std::string RegistryRoot();
-
-// The library's attach and detach duties; run by the library constructor and destructor, and
-// callable again by tests to start from a fresh state.
-void MonitorAttach();
-void MonitorDetach();
-
 // Table entries that are not part of the job capture (EnumPorts .. DeletePort).
 bool MonEnumPorts(const char* name, uint32_t level, uint8_t* ports, uint32_t bufferSize,
                   uint32_t* needed, uint32_t* returned);
@@ -83,7 +66,8 @@ bool MonDeletePort(const char* name, void* window, const char* portName);
 #define NIMBRA_MONITOR_EXPORT __attribute__((visibility("default")))
 
 extern "C" {
-// Keeps a copy of registryRoot, creates the job event, loads the ports and returns the table.
+// Starts the library's own monitor (PortMonitor::Start): keeps a copy of registryRoot, creates
+// the job event, loads the ports and returns the table.
 NIMBRA_MONITOR_EXPORT nimbra::MonitorEx* InitializePrintMonitor(const char* registryRoot);
 // 1 as soon as `path` can be opened for reading, 0 when the time-out (milliseconds) has passed.
 NIMBRA_MONITOR_EXPORT int WaitForOutput(const char* path, long timeoutMs);

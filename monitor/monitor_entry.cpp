@@ -1,19 +1,19 @@
-// The loaded monitor: attach and detach, InitializePrintMonitor and the port-management entries
-// of the function table.
+// The loaded monitor: PortMonitor, InitializePrintMonitor and the port-management entries of the
+// function table.
+#include <atomic>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "monitor/job_capture.h"
 #include "monitor/job_event.h"
 #include "monitor/launch.h"
 #include "monitor/monitor.h"
 #include "monitor/port_list.h"
+#include "monitor/port_monitor.h"
 
 namespace nimbra {
 namespace {
-
-std::recursive_mutex monitorLock;
-CPortList* portList = nullptr;
-std::string registryRoot;
 
 MonitorEx monitorTable = {
     static_cast<uint32_t>(sizeof(MonitorTable)),
@@ -36,53 +36,66 @@ MonitorEx monitorTable = {
 
 static_assert(sizeof(MonitorTable) == 14 * sizeof(void*), "fourteen slots");
 
-// Attach at load, detach at unload or exit. A static object defined after the state it works on
-// is destroyed before that state, whether the code is a shared library or part of a program (a
-// destructor function of a program runs after its static objects are gone).
-struct LibraryLifetime {
-  LibraryLifetime() { MonitorAttach(); }
-  ~LibraryLifetime() { MonitorDetach(); }
-} libraryLifetime;
+// The monitor the table's calls without a port handle reach (nullptr before the first Start).
+// The spooler passes them names only, so this is the one piece of state that cannot be handed
+// to them; everything else belongs to the monitor it points at.
+constinit std::atomic<PortMonitor*> startedMonitor{nullptr};
+
+// Shows `text` through gui, with the log lines of the launch in the started monitor's log (before
+// the first start there is no log, and a log without a file writes nothing).
+void ShowMessage(std::string_view text, MonitorIcon icon) {
+  MonitorLog none;
+  PortMonitor* monitor = startedMonitor;
+  GUIMessage(monitor ? monitor->Log() : none, text, icon);
+}
 
 }  // namespace
 
-std::recursive_mutex& MonitorLock() { return monitorLock; }
-CPortList* PortList() { return portList; }
-std::string RegistryRoot() {
-  std::lock_guard lock(monitorLock);
-  return registryRoot;
+PortMonitor::PortMonitor(Spooler* spooler)
+    : ports_(kMonitorName, kPortDescription), spooler_(spooler) {}
+
+PortMonitor::~PortMonitor() {
+  PortMonitor* self = this;
+  startedMonitor.compare_exchange_strong(self, nullptr);
 }
 
-void MonitorAttach() {
-  std::lock_guard lock(monitorLock);
-  delete portList;
-  portList = new (std::nothrow) CPortList(kMonitorName, kPortDescription);
+MonitorEx* PortMonitor::Start(std::string_view registryRoot) {
+  {
+    std::lock_guard lock(lock_);
+    registryRoot_ = std::string(registryRoot);
+  }
+  startedMonitor = this;
+  CreateJobEvent();
+  std::lock_guard lock(lock_);
+  ports_.LoadPorts(registryRoot_);
+  return &monitorTable;
 }
 
-void MonitorDetach() {
-  std::lock_guard lock(monitorLock);
-  registryRoot.clear();
-  delete portList;
-  portList = nullptr;
+PortMonitor* MonitorOf(PortHandle port) {
+  return port ? static_cast<PortEntry*>(port)->monitor : nullptr;
 }
 
 bool MonEnumPorts(const char*, uint32_t level, uint8_t* ports, uint32_t bufferSize,
                   uint32_t* needed, uint32_t* returned) {
-  std::lock_guard lock(monitorLock);
-  if (!portList) {
+  PortMonitor* monitor = startedMonitor;
+  if (!monitor) {
     if (needed) *needed = 0;
     if (returned) *returned = 0;
     return true;
   }
-  return portList->EnumeratePorts(level, ports, bufferSize, needed, returned);
+  std::lock_guard lock(monitor->Lock());
+  return monitor->Ports().EnumeratePorts(level, ports, bufferSize, needed, returned);
 }
 
 bool MonOpenPort(const char* name, PortHandle* handle) {
-  std::lock_guard lock(monitorLock);
-  PortEntry* port = portList && name ? portList->FindPort(name) : nullptr;
+  PortMonitor* monitor = startedMonitor;
+  if (!monitor) return false;
+  std::lock_guard lock(monitor->Lock());
+  PortEntry* port = name ? monitor->Ports().FindPort(name) : nullptr;
   // A name that is not in the list gets no handle: the call fails.
   if (!port) return false;
   port->flags |= kPortOpen;
+  port->monitor = monitor;
   if (handle) *handle = port;
   return true;
 }
@@ -90,38 +103,41 @@ bool MonOpenPort(const char* name, PortHandle* handle) {
 bool MonReadPort(PortHandle, uint8_t*, uint32_t, uint32_t*) { return true; }
 
 bool MonClosePort(PortHandle port) {
-  std::lock_guard lock(monitorLock);
-  if (port) static_cast<PortEntry*>(port)->flags &= ~kPortOpen;
+  if (PortMonitor* monitor = MonitorOf(port)) {
+    std::lock_guard lock(monitor->Lock());
+    static_cast<PortEntry*>(port)->flags &= ~kPortOpen;
+  }
   return true;
 }
 
 bool MonAddPort(const char*, void*, const char*) {
-  GUIMessage("You cannot add a new port of this type. Please use the existing one.",
-             MonitorIcon::kExclamation);
+  ShowMessage("You cannot add a new port of this type. Please use the existing one.",
+              MonitorIcon::kExclamation);
   return true;
 }
 
 bool MonAddPortEx(const char*, uint32_t, uint8_t*, const char*) { return true; }
 
 bool MonConfigurePort(const char*, void*, const char*) {
-  GUIMessage("This port cannot be configured.", MonitorIcon::kInformation);
+  ShowMessage("This port cannot be configured.", MonitorIcon::kInformation);
   return true;
 }
 
 bool MonDeletePort(const char*, void*, const char* portName) {
+  PortMonitor* monitor = startedMonitor;
   bool removed = false;
-  {
-    std::lock_guard lock(monitorLock);
-    if (portList && portName && portList->RemovePort(portName)) {
-      portList->SavePorts(registryRoot);
+  if (monitor) {
+    std::lock_guard lock(monitor->Lock());
+    if (portName && monitor->Ports().RemovePort(portName)) {
+      monitor->Ports().SavePorts(monitor->RegistryRoot());
       removed = true;
     }
   }
   // The messages are shown after the lock is released.
   if (removed) {
-    GUIMessage("Port removed", MonitorIcon::kInformation);
+    ShowMessage("Port removed", MonitorIcon::kInformation);
   } else {
-    GUIMessage("An unknown error has occurred\n\nCouldn't remove the port.", MonitorIcon::kError);
+    ShowMessage("An unknown error has occurred\n\nCouldn't remove the port.", MonitorIcon::kError);
   }
   return true;
 }
@@ -129,13 +145,8 @@ bool MonDeletePort(const char*, void*, const char* portName) {
 }  // namespace nimbra
 
 extern "C" nimbra::MonitorEx* InitializePrintMonitor(const char* root) {
-  using namespace nimbra;
-  {
-    std::lock_guard lock(monitorLock);
-    registryRoot = root ? root : "";
-  }
-  CreateJobEvent();
-  std::lock_guard lock(monitorLock);
-  if (portList) portList->LoadPorts(registryRoot);
-  return &monitorTable;
+  // A spooler that loads the library has no monitor of its own to hand over: the library keeps
+  // the one it serves, made at the first call and gone when the library is unloaded.
+  static nimbra::PortMonitor monitor;
+  return monitor.Start(root ? root : "");
 }

@@ -11,6 +11,7 @@
 #include "monitor/message_box.h"
 #include "monitor/user_account.h"
 #include "monitor/work_area.h"
+#include "platform/file_descriptor.h"
 #include "platform/private_folder.h"
 #include "platform/registry.h"
 #include "settings/folders.h"
@@ -18,19 +19,6 @@
 
 namespace nimbra {
 namespace {
-
-struct LogState {
-  std::mutex mutex;
-  std::string path;
-  // The user whose work area holds the log: lines are written as that user, so a link the
-  // user planted there cannot make the monitor write elsewhere. None: written as the process.
-  std::optional<UserAccount> owner;
-};
-
-LogState& State() {
-  static LogState state;
-  return state;
-}
 
 std::string WithSlash(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -40,14 +28,13 @@ std::string WithSlash(std::string folder) {
 // Opens the log for appending without following a link and without blocking on a FIFO; only a
 // plain file with a single name that belongs to `owner` is written (a hard link to another
 // file, a FIFO or someone else's file planted under the name are refused).
-int OpenLog(const std::string& path, bool truncate, uid_t owner) {
-  int fd = OpenOwnedRegularFile(AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND, owner, 0644);
-  if (fd < 0) return -1;
-  if (truncate && ::ftruncate(fd, 0) != 0) {
-    int saved = errno;
-    ::close(fd);
+UniqueFd OpenLog(const std::string& path, bool truncate, uid_t owner) {
+  UniqueFd fd(OpenOwnedRegularFile(AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND, owner, 0644));
+  if (!fd.IsOpen()) return fd;
+  if (truncate && ::ftruncate(fd.Get(), 0) != 0) {
+    const int saved = errno;
+    fd.Reset();
     errno = saved;
-    return -1;
   }
   return fd;
 }
@@ -58,16 +45,16 @@ std::optional<std::string> ReadSettingValue(std::string_view name) {
   return RegistryRead(std::string(kSettingsRegistryKey) + "\\" + std::string(name));
 }
 
-bool IsDebug() {
+bool IsDebug(MonitorLog& log) {
   std::optional<std::string> folder = ReadSettingValue(reg::kAppFolder);
   if (!folder) {
-    DebugLog("IsDebug", "Unable to read AppFolder setting from the registry");
+    log.Write("IsDebug", "Unable to read AppFolder setting from the registry");
     return false;
   }
   return DebugMarkerIn(*folder);
 }
 
-bool MakeLogFileName() {
+bool MonitorLog::MakeFileName() {
   std::optional<UserAccount> owner;
   std::string folder;
   if (auto logFolder = ReadSettingValue(reg::kLogFolder); logFolder && !logFolder->empty()) {
@@ -84,14 +71,14 @@ bool MakeLogFileName() {
                       MonitorIcon::kError);
     return false;
   }
-  LogState& state = State();
-  std::lock_guard lock(state.mutex);
-  state.path = folder + kLogFileName;
-  state.owner = owner;
+  std::lock_guard lock(mutex_);
+  path_ = folder + kLogFileName;
+  owner_ = owner;
   return true;
 }
 
-bool DebugLog(const char* category, const char* message, const char* detail, bool truncate) {
+bool MonitorLog::Write(const char* category, const char* message, const char* detail,
+                       bool truncate) {
   if (!message) return false;
   std::string line;
   if (category) line += std::string("[") + category + "] ";
@@ -99,44 +86,34 @@ bool DebugLog(const char* category, const char* message, const char* detail, boo
   if (detail) line += std::string(": ") + detail;
   line += '\n';
 
-  LogState& state = State();
-  std::lock_guard lock(state.mutex);
-  if (state.path.empty()) return false;  // before the first job lines are lost
-  int fd = -1;
+  std::lock_guard lock(mutex_);
+  if (path_.empty()) return false;  // before the first job lines are lost
+  UniqueFd fd;
   int error = 0;
   {
     // A log outside the user's work area is written as the process itself.
-    const UserAccount writer = state.owner ? *state.owner : ProcessUserAccount();
+    const UserAccount writer = owner_ ? *owner_ : ProcessUserAccount();
     ClientScope client(writer);
     ImpersonationScope identity;
     const uid_t owner = ::geteuid() == 0 ? writer.uid : ::geteuid();
-    fd = identity.Active() ? OpenLog(state.path, truncate, owner) : -1;
+    if (identity.Active()) fd = OpenLog(path_, truncate, owner);
     error = identity.Active() ? errno : EPERM;
   }
-  if (fd < 0) {
+  if (!fd.IsOpen()) {
     if (truncate) {
-      MonitorMessageBox("[DebugLog] Unable to open log file for writing.\n\nFilename: " +
-                            state.path + "\nError: " + std::to_string(error),
+      MonitorMessageBox("[DebugLog] Unable to open log file for writing.\n\nFilename: " + path_ +
+                            "\nError: " + std::to_string(error),
                         "Nimbra Creator", MonitorIcon::kError);
     }
     return false;
   }
-  ssize_t written = ::write(fd, line.data(), line.size());
-  ::close(fd);
+  const ssize_t written = ::write(fd.Get(), line.data(), line.size());
   return written == static_cast<ssize_t>(line.size());
 }
 
-std::string MonitorLogFileName() {
-  LogState& state = State();
-  std::lock_guard lock(state.mutex);
-  return state.path;
-}
-
-void ResetLogFileNameForTesting() {
-  LogState& state = State();
-  std::lock_guard lock(state.mutex);
-  state.path.clear();
-  state.owner.reset();
+std::string MonitorLog::FileName() const {
+  std::lock_guard lock(mutex_);
+  return path_;
 }
 
 }  // namespace nimbra

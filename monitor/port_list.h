@@ -14,6 +14,8 @@ namespace nimbra {
 inline constexpr uint32_t kPortCapturing = 0x1;  // a document is being captured
 inline constexpr uint32_t kPortOpen = 0x2;       // between OpenPort and ClosePort
 
+class PortMonitor;
+
 struct PortEntry {
   std::string name;         // compared case-insensitively
   std::string spoolFile;    // file of the current job; emptied after the job
@@ -25,6 +27,9 @@ struct PortEntry {
   // Why the conversion of a remote user's job (which is waited for) delivered nothing; empty
   // when it delivered, or for other jobs.
   std::string conversionFailure;
+  // The monitor whose list holds the record, set when OpenPort hands the record out as a port
+  // handle: the calls that get only the handle reach their monitor through it.
+  PortMonitor* monitor = nullptr;
   PortEntry* next = nullptr;
 };
 

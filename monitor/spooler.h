@@ -1,7 +1,8 @@
 #pragma once
 // What the monitor asks of the spooler that drives it: the job's level-1 information and job
-// control (restart, pause, delete). The CUPS backend installs its own implementation, which turns
-// the last command into its exit code; without one, no printer can be opened.
+// control (restart, pause, delete). The CUPS backend has its own implementation, which turns the
+// last command into its exit code, and hands it to the monitor it makes (PortMonitor); a monitor
+// without one can open no printer.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,9 +25,5 @@ class Spooler {
   // False when the printer cannot be opened.
   virtual bool SetJob(std::string_view printer, uint32_t jobId, JobControl command) = 0;
 };
-
-// The spooler of this process (nullptr: none); not owned.
-void SetSpooler(Spooler* spooler);
-Spooler* CurrentSpooler();
 
 }  // namespace nimbra

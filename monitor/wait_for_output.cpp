@@ -10,14 +10,13 @@
 
 #include "monitor/job_event.h"
 #include "monitor/monitor.h"
+#include "platform/file_descriptor.h"
 
 namespace {
 
 bool CanOpenForReading(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  const nimbra::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  return fd.IsOpen();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "monitor/job_capture.h"
 #include "monitor/monitor.h"
 #include "monitor/port_list.h"
+#include "monitor/port_monitor.h"
 #include "monitor/remote_jobs.h"
 #include "monitor/spooler.h"
 #include "monitor/user_account.h"
@@ -87,14 +88,12 @@ int ListDevices(MonitorEx* monitor) {
   return CUPS_BACKEND_OK;
 }
 
-// The port of one job, open for the scope: while it is open the spooler the monitor asks is this
-// backend's, and every way out of the job closes the port and forgets the spooler.
+// The port of one job, open for the scope: every way out of the job closes the port.
 class JobPort {
  public:
-  JobPort(const MonitorTable& table, Spooler& spooler) : table_(table) { SetSpooler(&spooler); }
+  explicit JobPort(const MonitorTable& table) : table_(table) {}
   ~JobPort() {
     if (port_) table_.pfnClosePort(port_);
-    SetSpooler(nullptr);
   }
   JobPort(const JobPort&) = delete;
   JobPort& operator=(const JobPort&) = delete;
@@ -225,14 +224,16 @@ int HandedOnOutcome(const JobRequest& job, const BackendSpooler& spooler,
   return CUPS_BACKEND_OK;
 }
 
-int RunJob(MonitorEx* monitor, int argc, char* argv[]) {
-  const MonitorTable& table = monitor->Monitor;
+int RunJob(int argc, char* argv[]) {
   const JobRequest job = ReadJobRequest(argv);
+  // The monitor of this run, asking this backend (the job's spooler) about the job.
+  BackendSpooler spooler(job.jobId, job.userName);
+  PortMonitor monitor(&spooler);
+  const MonitorTable& table = monitor.Start(kPortsRegistryRoot)->Monitor;
   const int input = OpenPrintData(argc, argv);
   if (input < 0) return CUPS_BACKEND_FAILED;
 
-  BackendSpooler spooler(job.jobId, job.userName);
-  JobPort port(table, spooler);
+  JobPort port(table);
   if (!port.Open(job.portName)) {
     Message("ERROR",
             "The port of \"" + job.uri + "\" is not a port of the Nimbra Creator monitor.");
@@ -300,10 +301,11 @@ int RunBackend(int argc, char* argv[]) {
     std::fprintf(stderr, "Usage: %s job-id user title copies options [file]\n", argv[0]);
     return CUPS_BACKEND_FAILED;
   }
-  MonitorEx* monitor = InitializePrintMonitor(kPortsRegistryRoot);
-  if (!monitor) return CUPS_BACKEND_FAILED;
-  if (argc == 1) return ListDevices(monitor);
-  return RunJob(monitor, argc, argv);
+  if (argc == 1) {
+    PortMonitor monitor;
+    return ListDevices(monitor.Start(kPortsRegistryRoot));
+  }
+  return RunJob(argc, argv);
 }
 
 }  // namespace nimbra

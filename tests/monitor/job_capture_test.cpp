@@ -12,8 +12,8 @@
 
 #include "monitor/job_capture.h"
 #include "monitor/monitor.h"
-#include "monitor/monitor_log.h"
 #include "monitor/port_list.h"
+#include "monitor/port_monitor.h"
 #include "monitor/spooler.h"
 #include "monitor/user_account.h"
 #include "monitor/work_area.h"
@@ -49,19 +49,11 @@ class JobCaptureTest : public ::testing::Test {
     registry_.SetAppFolder(scratch_ / "app");
     WriteRecordingGui(scratch_ / "app", scratch_ / "record");
     ::mkdir((scratch_ / "program").c_str(), 0755);
-    MonitorAttach();
-    ResetLogFileNameForTesting();
-    monitor_ = InitializePrintMonitor(kPortsRegistryRoot);
-    SetSpooler(&spooler_);
+    monitor_ = portMonitor_.Start(kPortsRegistryRoot);
     client_.emplace(user_.Account());
     ASSERT_TRUE(monitor_->Monitor.pfnOpenPort("TVPDF29", &port_));
   }
-  void TearDown() override {
-    client_.reset();
-    SetSpooler(nullptr);
-    MonitorAttach();
-    ResetLogFileNameForTesting();
-  }
+  void TearDown() override { client_.reset(); }
 
   bool Start(const char* document, uint32_t jobId = 7) {
     DocInfo1 info{document, nullptr, "RAW"};
@@ -84,6 +76,7 @@ class JobCaptureTest : public ::testing::Test {
   ScopedEnv leak_{"NIMBRA_SHOULD_NOT_LEAK", "cups"};
   TestUser user_{"cap"};
   RecordingSpooler spooler_;
+  PortMonitor portMonitor_{&spooler_};
   MonitorEx* monitor_ = nullptr;
   PortHandle port_ = nullptr;
   std::optional<ClientScope> client_;

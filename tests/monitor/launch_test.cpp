@@ -11,6 +11,7 @@
 
 #include "monitor/monitor.h"
 #include "monitor/monitor_log.h"
+#include "monitor/port_monitor.h"
 #include "monitor/user_account.h"
 #include "tests/monitor/monitor_support.h"
 
@@ -21,7 +22,6 @@ using namespace test;
 
 class LaunchTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetLogFileNameForTesting(); }
   std::string Record(const char* name) {
     return ReadAll(scratch_ / (std::string("record/") + name));
   }
@@ -29,6 +29,7 @@ class LaunchTest : public ::testing::Test {
 
   ScratchFolder scratch_;
   TestRegistry registry_{scratch_};
+  MonitorLog log_;
 };
 
 TEST_F(LaunchTest, GuiPathHasOneSlashWhateverTheAppFolderEndsWith) {
@@ -36,7 +37,7 @@ TEST_F(LaunchTest, GuiPathHasOneSlashWhateverTheAppFolderEndsWith) {
   for (std::string folder : {scratch_ / "app", scratch_ / "app/"}) {
     ::unlink((scratch_ / "record/done").c_str());
     registry_.SetAppFolder(folder);
-    ASSERT_TRUE(RunGUI("a=1", 0));
+    ASSERT_TRUE(RunGUI(log_, "a=1", 0));
     ASSERT_TRUE(WaitDone());
     EXPECT_EQ(Record("prog"), scratch_ / "app/gui");
     EXPECT_EQ(Record("arg"), "a=1");
@@ -44,16 +45,16 @@ TEST_F(LaunchTest, GuiPathHasOneSlashWhateverTheAppFolderEndsWith) {
 }
 
 TEST_F(LaunchTest, MissingAppFolderOrProgramFails) {
-  EXPECT_FALSE(RunGUI("a=1", 0));
+  EXPECT_FALSE(RunGUI(log_, "a=1", 0));
   registry_.SetAppFolder(scratch_ / "absent");
-  EXPECT_FALSE(RunGUI("a=1", 0));
-  EXPECT_FALSE(RunGUI("a=1", -1));
+  EXPECT_FALSE(RunGUI(log_, "a=1", 0));
+  EXPECT_FALSE(RunGUI(log_, "a=1", -1));
 }
 
 TEST_F(LaunchTest, WaitingEndsAProgramThatRunsTooLong) {
   WriteRecordingGui(scratch_ / "app", scratch_ / "record", /*sleepSeconds=*/30);
   registry_.SetAppFolder(scratch_ / "app");
-  EXPECT_FALSE(RunGUI("slow", 300));
+  EXPECT_FALSE(RunGUI(log_, "slow", 300));
   ASSERT_EQ(WaitForOutput((scratch_ / "record/pid").c_str(), 5000), 1);
   const pid_t pid = std::stoi(Record("pid"));
   // The program was ended and reaped: no such process remains.
@@ -65,14 +66,14 @@ TEST_F(LaunchTest, WaitingEndsAProgramThatRunsTooLong) {
 TEST_F(LaunchTest, WaitingWithoutLimitReturnsWhenTheProgramHasEnded) {
   WriteRecordingGui(scratch_ / "app", scratch_ / "record");
   registry_.SetAppFolder(scratch_ / "app");
-  ASSERT_TRUE(RunGUI("x", -1));
+  ASSERT_TRUE(RunGUI(log_, "x", -1));
   EXPECT_TRUE(Exists(scratch_ / "record/done"));
 }
 
 TEST_F(LaunchTest, MessagesPassQuotesDoubledAndLineBreaksAsTheyAre) {
   WriteRecordingGui(scratch_ / "app", scratch_ / "record");
   registry_.SetAppFolder(scratch_ / "app");
-  ASSERT_TRUE(GUIMessage("Say \"hi\"\nnow", MonitorIcon::kError, -1));
+  ASSERT_TRUE(GUIMessage(log_, "Say \"hi\"\nnow", MonitorIcon::kError, -1));
   EXPECT_EQ(Record("arg"), "msg=\"Say \"\"hi\"\"\nnow\", icon=\"error\"");
   struct {
     int icon;
@@ -84,7 +85,8 @@ TEST_F(LaunchTest, MessagesPassQuotesDoubledAndLineBreaksAsTheyAre) {
 TEST_F(LaunchTest, AddAndConfigurePortShowTheirMessagesThroughGui) {
   WriteRecordingGui(scratch_ / "app", scratch_ / "record");
   registry_.SetAppFolder(scratch_ / "app");
-  MonitorEx* monitor = InitializePrintMonitor(kPortsRegistryRoot);
+  PortMonitor portMonitor;
+  MonitorEx* monitor = portMonitor.Start(kPortsRegistryRoot);
   struct {
     std::function<bool()> call;
     const char* arg;
@@ -103,7 +105,6 @@ TEST_F(LaunchTest, AddAndConfigurePortShowTheirMessagesThroughGui) {
     ASSERT_TRUE(WaitDone());
     EXPECT_EQ(Record("arg"), c.arg);
   }
-  MonitorAttach();
 }
 
 TEST(UserEnvironment, VariablesAreFoundByTheirExactName) {
@@ -285,7 +286,7 @@ TEST_F(LaunchTest, GuiRunsAsTheClientUserWithoutWayBackToRoot) {
   WriteRecordingGui(scratch_ / "app", scratch_ / "record");
   registry_.SetAppFolder(scratch_ / "app");
   ClientScope client(user.Account());
-  ASSERT_TRUE(RunGUI("x", -1));
+  ASSERT_TRUE(RunGUI(log_, "x", -1));
   EXPECT_EQ(Record("uid"), std::to_string(user.Account().uid) + "\n");
   EXPECT_EQ(Record("cwd"), user.Account().home + "\n");
 }

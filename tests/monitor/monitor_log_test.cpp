@@ -17,49 +17,48 @@ using namespace test;
 
 class MonitorLogTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetLogFileNameForTesting(); }
-  void TearDown() override { ResetLogFileNameForTesting(); }
   ScratchFolder scratch_;
   TestRegistry registry_{scratch_};
+  MonitorLog log_;
 };
 
 TEST_F(MonitorLogTest, LogFolderWithoutSlashGetsPortLogAndItsParentsAreCreated) {
   registry_.SetLogFolder(scratch_ / "a/b/logs");
-  ASSERT_TRUE(MakeLogFileName());
-  EXPECT_EQ(MonitorLogFileName(), scratch_ / "a/b/logs/port.log");
-  EXPECT_TRUE(DebugLog("MyStartDocPort", "Start Doc", nullptr, true));
-  EXPECT_TRUE(DebugLog("RunProcessAsUser", "Impersonate", "4"));
-  EXPECT_TRUE(DebugLog(nullptr, "no category"));
-  EXPECT_FALSE(DebugLog("X", nullptr));
-  EXPECT_EQ(ReadAll(MonitorLogFileName()),
+  ASSERT_TRUE(log_.MakeFileName());
+  EXPECT_EQ(log_.FileName(), scratch_ / "a/b/logs/port.log");
+  EXPECT_TRUE(log_.Write("MyStartDocPort", "Start Doc", nullptr, true));
+  EXPECT_TRUE(log_.Write("RunProcessAsUser", "Impersonate", "4"));
+  EXPECT_TRUE(log_.Write(nullptr, "no category"));
+  EXPECT_FALSE(log_.Write("X", nullptr));
+  EXPECT_EQ(ReadAll(log_.FileName()),
             "[MyStartDocPort] Start Doc\n[RunProcessAsUser] Impersonate: 4\nno category\n");
   // The next job's first line empties the log.
-  EXPECT_TRUE(DebugLog("MyStartDocPort", "Start Doc", nullptr, true));
-  EXPECT_EQ(ReadAll(MonitorLogFileName()), "[MyStartDocPort] Start Doc\n");
+  EXPECT_TRUE(log_.Write("MyStartDocPort", "Start Doc", nullptr, true));
+  EXPECT_EQ(ReadAll(log_.FileName()), "[MyStartDocPort] Start Doc\n");
 }
 
 TEST_F(MonitorLogTest, LinesBeforeTheFirstJobAreLost) {
-  EXPECT_EQ(MonitorLogFileName(), "");
-  EXPECT_FALSE(DebugLog("IsDebug", "nothing yet"));
+  EXPECT_EQ(log_.FileName(), "");
+  EXPECT_FALSE(log_.Write("IsDebug", "nothing yet"));
 }
 
 TEST_F(MonitorLogTest, DebugMarkerIsAFileInTheAppFolder) {
   registry_.SetLogFolder(scratch_ / "logs");
-  ASSERT_TRUE(MakeLogFileName());
-  EXPECT_FALSE(IsDebug());  // no AppFolder
-  EXPECT_NE(ReadAll(MonitorLogFileName())
-                .find("[IsDebug] Unable to read AppFolder setting from the registry"),
-            std::string::npos);
+  ASSERT_TRUE(log_.MakeFileName());
+  EXPECT_FALSE(IsDebug(log_));  // no AppFolder
+  EXPECT_NE(
+      ReadAll(log_.FileName()).find("[IsDebug] Unable to read AppFolder setting from the registry"),
+      std::string::npos);
   ::mkdir((scratch_ / "app").c_str(), 0755);
   registry_.SetAppFolder(scratch_ / "app/");
-  EXPECT_FALSE(IsDebug());
+  EXPECT_FALSE(IsDebug(log_));
   WriteAll(scratch_ / "app/debug.txt", "");
-  EXPECT_TRUE(IsDebug());
+  EXPECT_TRUE(IsDebug(log_));
   ::unlink((scratch_ / "app/debug.txt").c_str());
   // The same rule as gui's: a folder of that name is not the marker.
   ::mkdir((scratch_ / "app/debug.txt").c_str(), 0755);
   registry_.SetAppFolder(scratch_ / "app");
-  EXPECT_FALSE(IsDebug());
+  EXPECT_FALSE(IsDebug(log_));
 }
 
 TEST_F(MonitorLogTest, MakeDirectoriesCreatesMissingParents) {
@@ -72,15 +71,11 @@ TEST_F(MonitorLogTest, MakeDirectoriesCreatesMissingParents) {
 class UserWorkAreaTest : public MonitorLogTest {
  protected:
   void SetUp() override {
-    MonitorLogTest::SetUp();
     if (!IsRoot()) GTEST_SKIP() << "acting for another user needs root";
     if (!user_.Ok()) GTEST_SKIP() << "useradd is not available";
     client_.emplace(user_.Account());
   }
-  void TearDown() override {
-    client_.reset();
-    MonitorLogTest::TearDown();
-  }
+  void TearDown() override { client_.reset(); }
   std::string WorkArea() { return registry_.WorkArea(user_.Account().uid); }
   TestUser user_{"area"};
   std::optional<ClientScope> client_;
@@ -108,9 +103,9 @@ TEST_F(UserWorkAreaTest, PlantedLinksAreNeverFollowed) {
   ASSERT_EQ(::symlink(victim.c_str(), (WorkArea() + "x_printer.ps").c_str()), 0);
   ASSERT_EQ(::link(victim.c_str(), (WorkArea() + "port.log").c_str()), 0);
 
-  ASSERT_TRUE(MakeLogFileName());
-  EXPECT_EQ(MonitorLogFileName(), WorkArea() + "port.log");
-  EXPECT_FALSE(DebugLog("MyStartDocPort", "Start Doc", nullptr, true));
+  ASSERT_TRUE(log_.MakeFileName());
+  EXPECT_EQ(log_.FileName(), WorkArea() + "port.log");
+  EXPECT_FALSE(log_.Write("MyStartDocPort", "Start Doc", nullptr, true));
 
   int fd = CreateSpoolFile(WorkArea() + "x_printer.ps");
   ASSERT_GE(fd, 0);
@@ -129,10 +124,10 @@ TEST_F(UserWorkAreaTest, AFifoInPlaceOfTheLogDoesNotHangTheMonitor) {
   ASSERT_TRUE(GetWorkArea());
   ASSERT_EQ(::mkfifo((WorkArea() + "port.log").c_str(), 0600), 0);
   ASSERT_EQ(::chown((WorkArea() + "port.log").c_str(), user_.Account().uid, user_.Account().gid), 0);
-  ASSERT_TRUE(MakeLogFileName());
+  ASSERT_TRUE(log_.MakeFileName());
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(DebugLog("MyStartDocPort", "Start Doc", nullptr, true));
-  EXPECT_FALSE(DebugLog("MyStartDocPort", "Session Id", "x"));
+  EXPECT_FALSE(log_.Write("MyStartDocPort", "Start Doc", nullptr, true));
+  EXPECT_FALSE(log_.Write("MyStartDocPort", "Session Id", "x"));
   const std::string messages = testing::internal::GetCapturedStderr();
   EXPECT_NE(messages.find("Unable to open log file for writing."), std::string::npos) << messages;
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "monitor/monitor.h"
-#include "monitor/monitor_log.h"
 #include "monitor/port_list.h"
+#include "monitor/port_monitor.h"
 #include "platform/registry.h"
 #include "tests/monitor/monitor_support.h"
 
@@ -19,12 +19,6 @@ using test::TestRegistry;
 
 class PortListTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    MonitorAttach();
-    ResetLogFileNameForTesting();
-  }
-  void TearDown() override { MonitorAttach(); }
-
   std::vector<std::string> Names(const CPortList& list) {
     std::vector<std::string> names;
     for (PortEntry* p = list.Head(); p && p->next; p = p->next) names.push_back(p->name);
@@ -33,6 +27,7 @@ class PortListTest : public ::testing::Test {
 
   ScratchFolder scratch_;
   TestRegistry registry_{scratch_};
+  PortMonitor monitor_;
 };
 
 TEST_F(PortListTest, LoadStopsAtTheFirstGapAndKeepsReverseOrder) {
@@ -158,7 +153,7 @@ TEST_F(PortListTest, UnknownLevelFailsOnlyWhenThereArePorts) {
 
 TEST_F(PortListTest, TableHasFourteenSlotsWithTheAbsentOnesNull) {
   registry_.SetPorts({"TVPDF29"});
-  MonitorEx* monitor = InitializePrintMonitor(kPortsRegistryRoot);
+  MonitorEx* monitor = monitor_.Start(kPortsRegistryRoot);
   ASSERT_NE(monitor, nullptr);
   EXPECT_EQ(monitor->dwMonitorSize, 14 * sizeof(void*));
   const MonitorTable& t = monitor->Monitor;
@@ -190,26 +185,56 @@ TEST_F(PortListTest, TableHasFourteenSlotsWithTheAbsentOnesNull) {
 
 TEST_F(PortListTest, DeletingTheMiddleOfThreePortsKeepsTheOthersInOrder) {
   registry_.SetPorts({"FIRST", "MIDDLE", "THIRD"});
-  MonitorEx* monitor = InitializePrintMonitor(kPortsRegistryRoot);
+  MonitorEx* monitor = monitor_.Start(kPortsRegistryRoot);
   EXPECT_TRUE(monitor->Monitor.pfnDeletePort(nullptr, nullptr, "middle"));
   EXPECT_EQ(registry_.Port(1), "FIRST");
   EXPECT_EQ(registry_.Port(2), "THIRD");
   EXPECT_EQ(registry_.Port(3), std::nullopt);
-  EXPECT_EQ(PortList()->PortCount(), 2u);
+  EXPECT_EQ(monitor_.Ports().PortCount(), 2u);
 }
 
 TEST_F(PortListTest, DeletingAnUnknownPortChangesNothingAndStillSucceeds) {
   registry_.SetPorts({"FIRST", "SECOND"});
-  MonitorEx* monitor = InitializePrintMonitor(kPortsRegistryRoot);
+  MonitorEx* monitor = monitor_.Start(kPortsRegistryRoot);
   EXPECT_TRUE(monitor->Monitor.pfnDeletePort(nullptr, nullptr, "NONE"));
   EXPECT_EQ(registry_.Port(1), "FIRST");
   EXPECT_EQ(registry_.Port(2), "SECOND");
-  EXPECT_EQ(PortList()->PortCount(), 2u);
+  EXPECT_EQ(monitor_.Ports().PortCount(), 2u);
+}
+
+// The spooler calls EnumPorts and OpenPort with names only: they serve the monitor started last,
+// and never one that is gone. A port handle keeps leading to the monitor that handed it out.
+TEST_F(PortListTest, CallsWithoutAHandleServeTheMonitorStartedLastWhileItLives) {
+  registry_.SetPorts({"FIRST"});
+  const MonitorTable& t = monitor_.Start(kPortsRegistryRoot)->Monitor;
+  PortHandle first = nullptr;
+  ASSERT_TRUE(t.pfnOpenPort("FIRST", &first));
+  {
+    registry_.SetPorts({"SECOND"});
+    PortMonitor later;
+    later.Start(kPortsRegistryRoot);
+    PortHandle second = nullptr;
+    EXPECT_FALSE(t.pfnOpenPort("FIRST", &second));
+    ASSERT_TRUE(t.pfnOpenPort("SECOND", &second));
+    EXPECT_EQ(MonitorOf(second), &later);
+    EXPECT_EQ(MonitorOf(first), &monitor_);
+    EXPECT_TRUE(t.pfnClosePort(second));
+  }
+  uint32_t needed = 1, returned = 1;
+  EXPECT_TRUE(t.pfnEnumPorts(nullptr, 1, nullptr, 0, &needed, &returned));
+  EXPECT_EQ(needed, 0u);
+  EXPECT_EQ(returned, 0u);
+  PortHandle none = nullptr;
+  EXPECT_FALSE(t.pfnOpenPort("SECOND", &none));
+  EXPECT_EQ(none, nullptr);
+  // The handle of the first monitor still works on that monitor's record.
+  EXPECT_TRUE(t.pfnClosePort(first));
+  EXPECT_FALSE(static_cast<PortEntry*>(first)->flags & kPortOpen);
 }
 
 TEST_F(PortListTest, EnumPortsThroughTheTableMatchesTheRegistry) {
   registry_.SetPorts({"P1", "P2"});
-  MonitorEx* monitor = InitializePrintMonitor(kPortsRegistryRoot);
+  MonitorEx* monitor = monitor_.Start(kPortsRegistryRoot);
   uint32_t needed = 0, returned = 0;
   monitor->Monitor.pfnEnumPorts(nullptr, 1, nullptr, 0, &needed, &returned);
   std::vector<uint8_t> buffer(needed);
