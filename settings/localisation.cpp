@@ -2,7 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <mutex>
+#include <utility>
 
 #include "platform/dictionary.h"
 #include "platform/files.h"
@@ -14,31 +14,6 @@ namespace {
 constexpr std::string_view kWindowsLanguageLabel = "[WindowsLanguage]";
 constexpr int kCharsetJapanese = 128;
 constexpr int kCharsetKorean = 130;
-
-struct LanguageState {
-  std::mutex mutex;
-  DictionaryPtr labels = Dictionary::New();
-  std::string applicationFolder;  // empty: ProgramFolder()
-  std::string file;               // the language file read last
-  int dialogCharset = 0;
-};
-
-LanguageState& State() {
-  static LanguageState state;
-  return state;
-}
-
-std::string LookUp(const std::string& id) {
-  LanguageState& state = State();
-  std::lock_guard lock(state.mutex);
-  return state.labels->Item(id);
-}
-
-std::string ApplicationFolder() {
-  LanguageState& state = State();
-  std::lock_guard lock(state.mutex);
-  return state.applicationFolder.empty() ? ProgramFolder() : state.applicationFolder;
-}
 
 }  // namespace
 
@@ -62,43 +37,6 @@ std::string UnescapeLabel(std::string_view text) {
 }
 
 namespace {
-
-// Reads the labels from `languageFolder`; later debug checks look in `markerFolder` (empty:
-// ProgramFolder() at the time of each check).
-void LoadLanguageInto(const std::string& languageFolder, const std::string& markerFolder) {
-  auto labels = Dictionary::New();
-  {
-    LanguageState& state = State();
-    std::lock_guard lock(state.mutex);
-    state.labels = labels;  // an empty table at once, so later lookups work whatever happens
-    state.applicationFolder = markerFolder;
-    state.dialogCharset = 0;
-  }
-  const std::string path = LanguageFileIn(languageFolder, LocaleLanguages());
-  {
-    LanguageState& state = State();
-    std::lock_guard lock(state.mutex);
-    state.file = path;
-  }
-  if (!path.empty()) {
-    const std::string text = Utf16LeToUtf8(ReadFile(path));
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t end = text.find("\r\n", start);
-      if (end == std::string::npos) end = text.size();
-      std::string_view line(text.data() + start, end - start);
-      start = end + 2;
-      std::size_t equals = line.find('=');
-      if (equals == std::string_view::npos) continue;
-      labels->Set(UnescapeLabel(line.substr(0, equals)), UnescapeLabel(line.substr(equals + 1)));
-    }
-  }
-  const std::string language = Localize(kWindowsLanguageLabel);
-  int charset = language == "JPN" ? kCharsetJapanese : language == "KOR" ? kCharsetKorean : 0;
-  LanguageState& state = State();
-  std::lock_guard lock(state.mutex);
-  state.dialogCharset = charset;
-}
 
 // "de_AT.UTF-8@euro" -> "de_AT"; "" for nothing usable.
 std::string LanguageOf(std::string_view locale) {
@@ -175,32 +113,46 @@ std::string LanguageFileIn(const std::string& folder, const std::vector<std::str
   return {};
 }
 
-std::string LoadedLanguageFile() {
-  LanguageState& state = State();
-  std::lock_guard lock(state.mutex);
-  return state.file;
+Labels::Labels() : table_(Dictionary::New()) {}
+
+Labels::Labels(const std::string& applicationFolder)
+    : Labels(applicationFolder, applicationFolder) {}
+
+Labels Labels::OfProgram() { return Labels(ProgramFolder(), {}); }
+
+Labels::Labels(const std::string& languageFolder, std::string markerFolder)
+    : table_(Dictionary::New()),
+      markerFolder_(std::move(markerFolder)),
+      file_(LanguageFileIn(languageFolder, LocaleLanguages())) {
+  if (!file_.empty()) {
+    const std::string text = Utf16LeToUtf8(ReadFile(file_));
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find("\r\n", start);
+      if (end == std::string::npos) end = text.size();
+      std::string_view line(text.data() + start, end - start);
+      start = end + 2;
+      std::size_t equals = line.find('=');
+      if (equals == std::string_view::npos) continue;
+      table_->Set(UnescapeLabel(line.substr(0, equals)), UnescapeLabel(line.substr(equals + 1)));
+    }
+  }
+  const std::string language = Localize(kWindowsLanguageLabel);
+  dialogCharset_ = language == "JPN" ? kCharsetJapanese : language == "KOR" ? kCharsetKorean : 0;
 }
 
-void LoadLanguageFrom(const std::string& applicationFolder) {
-  LoadLanguageInto(applicationFolder, applicationFolder);
-}
-
-void LoadLanguage() { LoadLanguageInto(ProgramFolder(), {}); }
-
-std::string Localize(std::string_view text) {
+std::string Labels::Localize(std::string_view text) const {
   if (text.empty() || text.front() != '[') return std::string(text);
   std::size_t close = text.find(']', 1);
   if (close == std::string_view::npos) return std::string(text);
-  std::string translation = LookUp(std::string(text.substr(1, close - 1)));
+  std::string translation = table_->Item(std::string(text.substr(1, close - 1)));
   if (!translation.empty()) return translation;
   if (IsDebugMode()) return std::string(text);
   return std::string(text.substr(close + 1));
 }
 
-int DialogCharset() {
-  LanguageState& state = State();
-  std::lock_guard lock(state.mutex);
-  return state.dialogCharset;
+bool Labels::IsDebugMode() const {
+  return DebugMarkerIn(markerFolder_.empty() ? ProgramFolder() : markerFolder_);
 }
 
 bool DebugMarkerIn(const std::string& applicationFolder) {
@@ -208,7 +160,5 @@ bool DebugMarkerIn(const std::string& applicationFolder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return IsFileNotFolder(folder + std::string(kDebugMarkerFileName));
 }
-
-bool IsDebugMode() { return DebugMarkerIn(ApplicationFolder()); }
 
 }  // namespace nimbra

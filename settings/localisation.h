@@ -1,15 +1,18 @@
 #pragma once
-// Localisation: every text the user sees is written as "[id]English default". LoadLanguage reads
-// the translations (UTF-16LE) from the application folder: "labels.txt" when an administrator
-// put one there (it holds for every user of the machine), else the file of the user's language,
-// "labels-<language>.txt", chosen from the locale of the run. Localize replaces a labelled text
-// by its translation or strips the label. Dialog forms are translated by the dialogs themselves,
-// control by control, through Localize and DialogCharset.
+// Localisation: every text the user sees is written as "[id]English default". A Labels object
+// holds the translations (UTF-16LE in the file) read from the application folder: "labels.txt"
+// when an administrator put one there (it holds for every user of the machine), else the file of
+// the user's language, "labels-<language>.txt", chosen from the locale of the run. Its Localize
+// replaces a labelled text by its translation or strips the label. The run owns its Labels (gui's
+// run loads them at its first step) and hands them to whatever shows a text; dialog forms are
+// translated by the dialogs themselves, control by control, through the Labels of their owner.
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/dictionary.h"
 
 namespace nimbra {
 
@@ -27,38 +30,49 @@ std::vector<std::string> LocaleLanguages(
 // LocaleLanguages of this process's environment.
 std::vector<std::string> LocaleLanguages();
 
-// The language file LoadLanguageFrom(folder) reads: folder/labels.txt when it is a file, else
+// The language file Labels(folder) reads: folder/labels.txt when it is a file, else
 // folder/labels-<language>.txt of the first of `languages` that has one; "" when none exists.
 std::string LanguageFileIn(const std::string& folder, const std::vector<std::string>& languages);
-
-// Builds the label table from the language file of ProgramFolder() for this process's locale
-// (an empty table when there is none) and sets the dialog character set; the debug check then
-// follows ProgramFolder(). Throws the file reader's error when the file exists but cannot be
-// read.
-void LoadLanguage();
-// The same with another application folder (tests, tools); Localize's debug check then looks
-// for "debug.txt" in that folder.
-void LoadLanguageFrom(const std::string& applicationFolder);
-// The file the last load read ("" when none).
-std::string LoadedLanguageFile();
-
-// The translated text: unlabelled texts as they are; a labelled text's non-empty translation;
-// else its default (in debug mode the whole labelled text).
-std::string Localize(std::string_view text);
 
 // Escapes of the language file: "\n" and "\t" give CR LF, "\\" gives "\", a backslash before
 // any other character is dropped, a backslash at the very end is dropped.
 std::string UnescapeLabel(std::string_view text);
-
-// Character set for the dialogs' fonts: 128 for "JPN", 130 for "KOR", else 0 (unchanged).
-int DialogCharset();
 
 // The one rule of the debug marker: "debug.txt" exists in `applicationFolder` as a file (name
 // taken literally; a folder of that name is not the marker). The monitor keeps spool files by
 // it, gui keeps its temporary files and shows labels by it.
 bool DebugMarkerIn(const std::string& applicationFolder);
 
-// DebugMarkerIn(the application folder of the language table); tested on every call.
-bool IsDebugMode();
+// The label table of one run, with the dialog character set and the debug check of its
+// application folder. Not changed once made (copies share the table), so any thread may read it.
+class Labels {
+ public:
+  // No table: every labelled text shows its default; the debug check follows ProgramFolder().
+  Labels();
+  // The table of the language file of `applicationFolder` for this process's locale
+  // (LanguageFileIn; an empty table when there is none); the debug check looks for "debug.txt"
+  // in that folder. Throws the file reader's error when the file exists but cannot be read.
+  explicit Labels(const std::string& applicationFolder);
+  // The same for ProgramFolder(); the debug check then follows ProgramFolder() at each check.
+  static Labels OfProgram();
+
+  // The translated text: unlabelled texts as they are; a labelled text's non-empty
+  // translation; else its default (in debug mode the whole labelled text).
+  std::string Localize(std::string_view text) const;
+  // Character set for the dialogs' fonts: 128 for "JPN", 130 for "KOR", else 0 (unchanged).
+  int DialogCharset() const { return dialogCharset_; }
+  // The file the table was read from ("" when none).
+  const std::string& LoadedFile() const { return file_; }
+  // DebugMarkerIn(the application folder of the table); tested on every call.
+  bool IsDebugMode() const;
+
+ private:
+  Labels(const std::string& languageFolder, std::string markerFolder);
+
+  DictionaryPtr table_;
+  std::string markerFolder_;  // empty: ProgramFolder()
+  std::string file_;
+  int dialogCharset_ = 0;
+};
 
 }  // namespace nimbra

@@ -157,20 +157,21 @@ void ExpandSettings(Dictionary& settings, const DocumentFacts& facts) {
   ExpandOne(settings, "keywords", false, facts);
 }
 
-DictionaryPtr MacroList() {
+DictionaryPtr MacroList(const Labels& labels) {
   auto list = Dictionary::New();
-  list->Set("date", Localize("[L97]Date") + " (" + Localize("[L130]yyyy-mm-dd") + ")");
-  list->Set("time", Localize("[L98]Time") + " (" + Localize("[L131]hh.mm.ss") + ")");
-  list->Set("docname", Localize("[L99]Document name"));
-  list->Set("basedocname", Localize("[L100]Document name without extension"));
-  list->Set("username", Localize("[L101]User name"));
-  list->Set("computername", Localize("[L102]Computer name"));
-  list->Set("author", Localize("[L103]Document author"));
-  list->Set("title", Localize("[L104]Document title"));
-  list->Set("guid", Localize("[L105]System generated GUID"));
-  list->Set("personal", Localize("[L106]Location of personal documents"));
-  list->Set("desktop", Localize("[L107]User's desktop"));
-  list->Set("env:TEMP", Localize("[L108]Value of environment variable TEMP"));
+  list->Set("date",
+            labels.Localize("[L97]Date") + " (" + labels.Localize("[L130]yyyy-mm-dd") + ")");
+  list->Set("time", labels.Localize("[L98]Time") + " (" + labels.Localize("[L131]hh.mm.ss") + ")");
+  list->Set("docname", labels.Localize("[L99]Document name"));
+  list->Set("basedocname", labels.Localize("[L100]Document name without extension"));
+  list->Set("username", labels.Localize("[L101]User name"));
+  list->Set("computername", labels.Localize("[L102]Computer name"));
+  list->Set("author", labels.Localize("[L103]Document author"));
+  list->Set("title", labels.Localize("[L104]Document title"));
+  list->Set("guid", labels.Localize("[L105]System generated GUID"));
+  list->Set("personal", labels.Localize("[L106]Location of personal documents"));
+  list->Set("desktop", labels.Localize("[L107]User's desktop"));
+  list->Set("env:TEMP", labels.Localize("[L108]Value of environment variable TEMP"));
   return list;
 }
 

@@ -13,6 +13,8 @@
 
 namespace nimbra {
 
+class Labels;
+
 // The job's document facts that macros read; fixed for the job.
 struct DocumentFacts {
   std::string documentName;  // as passed by the spooler
@@ -39,7 +41,7 @@ std::string EvaluateMacro(std::string_view name, std::chrono::system_clock::time
 void ExpandSettings(Dictionary& settings, const DocumentFacts& facts);
 
 // Macro text -> localised description, in the order the macro pickers show them.
-DictionaryPtr MacroList();
+DictionaryPtr MacroList(const Labels& labels);
 
 // The process-wide GUID of the "guid" macro (made on first use).
 std::string ProcessGuid();

@@ -18,22 +18,23 @@ std::vector<std::string> SplitAtCommas(std::string_view list) {
 
 }  // namespace
 
-std::vector<DialogPage> AllPages(DialogKind kind) {
-  std::vector<DialogPage> pages{{"general", Localize("[L80]General")}};
-  if (kind == DialogKind::kOptions) pages.push_back({"dialogs", Localize("[L81]Dialogs")});
+std::vector<DialogPage> AllPages(const Labels& labels, DialogKind kind) {
+  std::vector<DialogPage> pages{{"general", labels.Localize("[L80]General")}};
+  if (kind == DialogKind::kOptions) pages.push_back({"dialogs", labels.Localize("[L81]Dialogs")});
   for (const DialogPage& page : {DialogPage{"document", "[L82]Document"},
                                  DialogPage{"watermark", "[L83]Watermark"},
                                  DialogPage{"merge", "[L84]Merge"},
                                  DialogPage{"security", "[L85]Security"},
                                  DialogPage{"other", "[L137]Other"},
                                  DialogPage{"about", "[L86]About"}}) {
-    pages.push_back({page.key, Localize(page.caption)});
+    pages.push_back({page.key, labels.Localize(page.caption)});
   }
   return pages;
 }
 
-std::vector<DialogPage> VisiblePages(DialogKind kind, std::string_view hidetabs) {
-  std::vector<DialogPage> pages = AllPages(kind);
+std::vector<DialogPage> VisiblePages(const Labels& labels, DialogKind kind,
+                                     std::string_view hidetabs) {
+  std::vector<DialogPage> pages = AllPages(labels, kind);
   if (kind == DialogKind::kOptions) return pages;
   const std::vector<std::string> hidden = SplitAtCommas(hidetabs);
   std::erase_if(pages, [&](const DialogPage& page) {

@@ -9,6 +9,8 @@
 
 namespace nimbra {
 
+class Labels;
+
 struct DialogPage {
   std::string key;      // "general", "document", ...
   std::string caption;  // localised
@@ -17,12 +19,13 @@ struct DialogPage {
 // Every page of the dialog, in tab order. Per-job dialog: general, document, watermark, merge,
 // security, other, about. Options dialog: general, dialogs, document, watermark, merge,
 // security, other, about.
-std::vector<DialogPage> AllPages(DialogKind kind);
+std::vector<DialogPage> AllPages(const Labels& labels, DialogKind kind);
 
 // The pages shown. The per-job dialog leaves out every page named in the comma-separated
 // "hidetabs" value, compared exactly (a blank after a comma makes the next name match
 // nothing); the options dialog shows all.
-std::vector<DialogPage> VisiblePages(DialogKind kind, std::string_view hidetabs);
+std::vector<DialogPage> VisiblePages(const Labels& labels, DialogKind kind,
+                                     std::string_view hidetabs);
 
 // The names of a "hidecontrols" or "disablecontrols" value: split at commas, taken exactly;
 // empty names are dropped.

@@ -10,32 +10,33 @@
 namespace nimbra {
 
 class FormControls;
+class Labels;
 struct FontEntry;
 
 // default, screen, ebook, printer, prepress (`cbQuality`, key "target").
-DictionaryPtr QualityList();
+DictionaryPtr QualityList(const Labels& labels);
 // fitall, fitwidth (`cbZoom`, key "zoom"; the list also accepts a typed percentage).
-DictionaryPtr ZoomList();
+DictionaryPtr ZoomList(const Labels& labels);
 // top, center, bottom (`cbWatermarkVerticalPosition`).
-DictionaryPtr VerticalPositionList();
+DictionaryPtr VerticalPositionList(const Labels& labels);
 // left, center, right (`cbWatermarkHorizontalPosition`).
-DictionaryPtr HorizontalPositionList();
+DictionaryPtr HorizontalPositionList(const Labels& labels);
 // stamp, watermark (`cbWatermarkLayer`, stored as "top" / "bottom").
-DictionaryPtr LayerList();
+DictionaryPtr LayerList(const Labels& labels);
 
 // Corner to corner and the other diagonal (`cbWatermarkRotation`, which also accepts degrees).
-std::vector<std::string> RotationCaptions();
+std::vector<std::string> RotationCaptions(const Labels& labels);
 // Bottom, Top (`cbAppendPosition`).
-std::vector<std::string> AppendPositionCaptions();
+std::vector<std::string> AppendPositionCaptions(const Labels& labels);
 // "40", "128" (`cbKeyLength`).
 std::vector<std::string> KeyLengthCaptions();
 // not allowed, low quality, high quality (`cbPermissionsPrint`).
-std::vector<std::string> PrintPermissionCaptions();
+std::vector<std::string> PrintPermissionCaptions(const Labels& labels);
 
 // Fills every list of a settings dialog: each keyed list and the append position, key length
 // and print permission lists with their first entry selected, the rotation list with none, and
 // the font list with the display names of `fonts` (first selected when there is one).
-void FillLists(FormControls& form, const std::vector<FontEntry>& fonts);
+void FillLists(const Labels& labels, FormControls& form, const std::vector<FontEntry>& fonts);
 
 // The captions of a keyed list, in order.
 std::vector<std::string> Captions(const Dictionary& list);

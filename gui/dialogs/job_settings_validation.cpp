@@ -19,16 +19,17 @@ std::optional<FieldLocation> Fail(const ValidationPrompts& prompts, std::string_
 
 }  // namespace
 
-std::optional<FieldLocation> ValidateJobSettings(const Dictionary& settings,
+std::optional<FieldLocation> ValidateJobSettings(const Labels& labels, const Dictionary& settings,
                                                  std::string_view confirmedOutputFile,
                                                  const ValidationPrompts& prompts) {
   const FieldLocation outputField{"general", "txtPDFFileName"};
   const std::string output = settings.Item("output");
   if (output.empty() || IsFolder(output)) {
-    return Fail(prompts,
-                Localize("[L90]The output PDF file must be specified. Please enter the path of a "
-                         "valid file name or use the browse button."),
-                outputField);
+    return Fail(
+        prompts,
+        labels.Localize("[L90]The output PDF file must be specified. Please enter the path of a "
+                        "valid file name or use the browse button."),
+        outputField);
   }
   if (IsFileNotFolder(output)) {
     if (ConfirmOverwrite(settings) && output != confirmedOutputFile &&
@@ -37,14 +38,14 @@ std::optional<FieldLocation> ValidateJobSettings(const Dictionary& settings,
     }
   } else if (!OutputFolderExists(output)) {
     return Fail(prompts,
-                Localize("[L91]The output folder does not exist. Please enter the path of a "
-                         "valid folder or use the browse button."),
+                labels.Localize("[L91]The output folder does not exist. Please enter the path of a "
+                                "valid folder or use the browse button."),
                 outputField);
   }
 
   const std::string append(TrimSpaces(settings.Item("mergefile")));
   if (!append.empty() && append != TrimSpaces(output) && !IsFileNotFolder(append)) {
-    return Fail(prompts, Localize("[L92]The PDF you want to append does not exist."),
+    return Fail(prompts, labels.Localize("[L92]The PDF you want to append does not exist."),
                 {"merge", "txtAppendFileName"});
   }
 
@@ -55,7 +56,7 @@ std::optional<FieldLocation> ValidateJobSettings(const Dictionary& settings,
       const std::string fileName = entry.value.Dict()->Item("filename");
       if (!IsFileNotFolder(ResolvePath(fileName))) {
         return Fail(prompts,
-                    Localize("[L93]The PDF you want to use as background does not exist.") +
+                    labels.Localize("[L93]The PDF you want to use as background does not exist.") +
                         "\n\n\"" + fileName + "\"",
                     {"merge", "txtSuperimposeFileName"});
       }

@@ -11,6 +11,8 @@
 
 namespace nimbra {
 
+class Labels;
+
 struct FieldLocation {
   std::string page;     // the page key ("general", "merge")
   std::string control;  // the control to focus
@@ -38,7 +40,7 @@ struct ValidationPrompts {
 //     relative, must be an existing file: "The PDF you want to use as background does not
 //     exist." and the name in quotes (merge page, txtSuperimposeFileName).
 // Names are tested literally ("*" and "?" are characters of the name).
-std::optional<FieldLocation> ValidateJobSettings(const Dictionary& settings,
+std::optional<FieldLocation> ValidateJobSettings(const Labels& labels, const Dictionary& settings,
                                                  std::string_view confirmedOutputFile,
                                                  const ValidationPrompts& prompts);
 

@@ -20,8 +20,8 @@ void OptionsSettings::Accept(FormControls& form, const SettingsForm& rules) {
   WriteConfig(fileName_, *settings_);
 }
 
-std::string ResetDefaultsQuestion() {
-  return Localize("[L156]Do you want to reset the dialog values to default values?") +
+std::string ResetDefaultsQuestion(const Labels& labels) {
+  return labels.Localize("[L156]Do you want to reset the dialog values to default values?") +
          "\n\nPlease note that you current settings will be overwritten.";
 }
 

@@ -12,6 +12,7 @@
 namespace nimbra {
 
 class FormControls;
+class Labels;
 class SettingsForm;
 
 class OptionsSettings {
@@ -35,7 +36,7 @@ class OptionsSettings {
 };
 
 // The question of the Defaults button.
-std::string ResetDefaultsQuestion();
+std::string ResetDefaultsQuestion(const Labels& labels);
 
 // The text box a macro button serves: member 0 txtPDFFileName, 1 txtAppendFileName,
 // 2 txtSuperimposeFileName, 3 txtWatermarkText, 4-7 author, title, subject, keywords,

@@ -57,10 +57,10 @@ constexpr std::pair<std::string_view, std::string_view> kTopics[] = {
 
 }  // namespace
 
-QuickHelpText QuickHelp(std::string_view topic) {
-  std::string text = Localize("[QH_" + std::string(topic) + "]");
+QuickHelpText QuickHelp(const Labels& labels, std::string_view topic) {
+  std::string text = labels.Localize("[QH_" + std::string(topic) + "]");
   if (text.empty()) {
-    text = Localize("[L87]No Help Available") + "\n[" + std::string(topic) + "]";
+    text = labels.Localize("[L87]No Help Available") + "\n[" + std::string(topic) + "]";
   }
   const std::size_t lineBreak = text.find('\n');
   if (lineBreak == std::string::npos) return {text, {}};

@@ -6,6 +6,8 @@
 
 namespace nimbra {
 
+class Labels;
+
 struct QuickHelpText {
   std::string heading;
   std::string body;
@@ -14,7 +16,7 @@ struct QuickHelpText {
 
 // The text of a topic. Without a text in the language file: "No Help Available" (localised)
 // and the topic in square brackets as body.
-QuickHelpText QuickHelp(std::string_view topic);
+QuickHelpText QuickHelp(const Labels& labels, std::string_view topic);
 
 // The topic of a control of the options dialog ("txtPDFFileName" -> "pdffilename",
 // "cmdMacro" -> "macros", ...); "" for a control without one.

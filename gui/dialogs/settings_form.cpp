@@ -65,17 +65,17 @@ void LoadRotation(FormControls& form, const Dictionary& settings) {
   }
 }
 
-std::string SaveRotation(const FormControls& form) {
+std::string SaveRotation(const Labels& labels, const FormControls& form) {
   const std::string text = form.Text("cbWatermarkRotation");
-  const std::vector<std::string> captions = RotationCaptions();
+  const std::vector<std::string> captions = RotationCaptions(labels);
   if (TrimSpaces(text).empty() || text == captions[0]) return "c2c";
   if (text == captions[1]) return "-c2c";
   return Number(text);
 }
 
-std::string SaveZoom(const FormControls& form) {
+std::string SaveZoom(const Labels& labels, const FormControls& form) {
   const int selected = form.Selected("cbZoom");
-  if (selected >= 0) return KeyAt(*ZoomList(), selected);
+  if (selected >= 0) return KeyAt(*ZoomList(labels), selected);
   const std::string value = Number(form.Text("cbZoom"));
   return value == "0" ? std::string() : value;
 }
@@ -117,15 +117,15 @@ void LoadZoom(FormControls& form, std::string_view value) {
   }
 }
 
-SettingsForm::SettingsForm(DialogKind kind, std::vector<FontEntry> fonts)
-    : kind_(kind), fonts_(std::move(fonts)) {}
+SettingsForm::SettingsForm(const Labels& labels, DialogKind kind, std::vector<FontEntry> fonts)
+    : labels_(labels), kind_(kind), fonts_(std::move(fonts)) {}
 
-void SettingsForm::FillLists(FormControls& form) const { nimbra::FillLists(form, fonts_); }
+void SettingsForm::FillLists(FormControls& form) const { nimbra::FillLists(labels_, form, fonts_); }
 
 void SettingsForm::SetConfig(const Dictionary& settings, FormControls& form) {
   const bool job = kind_ == DialogKind::kJobSettings;
   form.SetText("txtPDFFileName", TrimSpaces(settings.Item("output")));
-  LoadKeyed(form, "cbQuality", *QualityList(), settings, "target");
+  LoadKeyed(form, "cbQuality", *QualityList(labels_), settings, "target");
   form.SetChecked("chkOpenFolder", job ? IsYes(settings.Item("openfolder"))
                                        : IsYes(settings.Item("openfolder"), FlagTrim::kYes));
   for (const char* name : {"Author", "Title", "Subject", "Keywords"}) {
@@ -152,9 +152,9 @@ void SettingsForm::SetConfig(const Dictionary& settings, FormControls& form) {
   if (form.ItemCount("cbWatermarkLayer") >= 2) {
     form.Select("cbWatermarkLayer", Keyword(settings, "watermarklayer") == "bottom" ? 1 : 0);
   }
-  LoadKeyed(form, "cbWatermarkVerticalPosition", *VerticalPositionList(), settings,
+  LoadKeyed(form, "cbWatermarkVerticalPosition", *VerticalPositionList(labels_), settings,
             "watermarkverticalposition");
-  LoadKeyed(form, "cbWatermarkHorizontalPosition", *HorizontalPositionList(), settings,
+  LoadKeyed(form, "cbWatermarkHorizontalPosition", *HorizontalPositionList(labels_), settings,
             "watermarkhorizontalposition");
   form.SetText("txtWatermarkVerticalAdjustment", TrimSpaces(settings.Item("watermarkverticaladjustment")));
   form.SetText("txtWatermarkHorizontalAdjustment",
@@ -202,7 +202,7 @@ void SettingsForm::GetConfig(FormControls& form, Dictionary& settings,
   } else {
     settings.Set("output", std::string(TrimSpaces(form.Text("txtPDFFileName"))));
   }
-  settings.Set("target", KeyAt(*QualityList(), form.Selected("cbQuality")));
+  settings.Set("target", KeyAt(*QualityList(labels_), form.Selected("cbQuality")));
   if (job) settings.Set("showpdf", YesNo(form.Checked("chkShowPDF")));
   settings.Set("openfolder", YesNo(form.Checked("chkOpenFolder")));
   for (const char* name : {"Author", "Title", "Subject", "Keywords"}) {
@@ -221,7 +221,7 @@ void SettingsForm::GetConfig(FormControls& form, Dictionary& settings,
                fontUnchanged ? loadedFontValue_ : FontFileForDisplayName(fonts_, shownFont));
   const std::string fontSize = form.Text("txtWatermarkFontSize");
   settings.Set("watermarkfontsize", fontSize.empty() ? std::string() : Number(fontSize));
-  settings.Set("watermarkrotation", SaveRotation(form));
+  settings.Set("watermarkrotation", SaveRotation(labels_, form));
   const std::string color = form.Text("txtWatermarkColor");
   settings.Set("watermarkcolor", TrimSpaces(color).empty() ? std::string() : color);
   const double outline = LeadingNumber(form.Text("txtWatermarkOutlineWidth"));
@@ -229,9 +229,10 @@ void SettingsForm::GetConfig(FormControls& form, Dictionary& settings,
   const int layer = form.Selected("cbWatermarkLayer");
   settings.Set("watermarklayer", layer == 0 ? "top" : layer == 1 ? "bottom" : "");
   settings.Set("watermarkverticalposition",
-               KeyAt(*VerticalPositionList(), form.Selected("cbWatermarkVerticalPosition")));
-  settings.Set("watermarkhorizontalposition",
-               KeyAt(*HorizontalPositionList(), form.Selected("cbWatermarkHorizontalPosition")));
+               KeyAt(*VerticalPositionList(labels_), form.Selected("cbWatermarkVerticalPosition")));
+  settings.Set(
+      "watermarkhorizontalposition",
+      KeyAt(*HorizontalPositionList(labels_), form.Selected("cbWatermarkHorizontalPosition")));
   for (const auto& [control, key] :
        {std::pair{"txtWatermarkVerticalAdjustment", "watermarkverticaladjustment"},
         std::pair{"txtWatermarkHorizontalAdjustment", "watermarkhorizontaladjustment"}}) {
@@ -247,7 +248,7 @@ void SettingsForm::GetConfig(FormControls& form, Dictionary& settings,
   settings.Set("userpassword", std::string(TrimSpaces(form.Text("txtUserPassword"))));
   settings.Set("keylength", form.Selected("cbKeyLength") == 0 ? "40" : "128");
   settings.Set("permissions", SavePermissions(form));
-  settings.Set("zoom", SaveZoom(form));
+  settings.Set("zoom", SaveZoom(labels_, form));
 
   if (job) return;
   settings.Set("confirmoverwrite", YesNo(form.Checked("chkConfirmOverwrite")));

@@ -13,12 +13,14 @@
 namespace nimbra {
 
 class FormControls;
+class Labels;
 
 enum class DialogKind { kJobSettings, kOptions };
 
 class SettingsForm {
  public:
-  SettingsForm(DialogKind kind, std::vector<FontEntry> fonts);
+  // `labels` translate the list entries; they must outlive the form.
+  SettingsForm(const Labels& labels, DialogKind kind, std::vector<FontEntry> fonts);
 
   DialogKind Kind() const { return kind_; }
   const std::vector<FontEntry>& Fonts() const { return fonts_; }
@@ -33,6 +35,7 @@ class SettingsForm {
   void GetConfig(FormControls& form, Dictionary& settings, std::string_view defaultFolder) const;
 
  private:
+  const Labels& labels_;
   DialogKind kind_;
   std::vector<FontEntry> fonts_;
   // The font value SetConfig found and the entry it selected: saved unchanged while that entry

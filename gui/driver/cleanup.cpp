@@ -111,11 +111,11 @@ void CleanupFolder(const std::string& tempFolder, const std::string& sessionId, 
   }
 }
 
-void Cleanup(Folders& folders, const std::string& sessionId, bool debugMode, bool errorMode,
-             std::string& stepLabel) {
+void Cleanup(Folders& folders, const Labels& labels, const std::string& sessionId, bool debugMode,
+             bool errorMode, std::string& stepLabel) {
   stepLabel = "Cleanup: get user temp.";
   std::string tempFolder = folders.UserTempFolder();
-  CleanupFolder(tempFolder, sessionId, debugMode, errorMode, IsDebugMode(), stepLabel);
+  CleanupFolder(tempFolder, sessionId, debugMode, errorMode, labels.IsDebugMode(), stepLabel);
 }
 
 }  // namespace nimbra

@@ -23,9 +23,9 @@ inline constexpr std::chrono::hours kStaleTempFileAge{48};
 void CleanupFolder(const std::string& tempFolder, const std::string& sessionId, bool debugMode,
                    bool errorMode, bool debugMarker, std::string& stepLabel);
 
-// CleanupFolder on the user's temporary folder of `folders` with IsDebugMode(); the step
-// "Cleanup: get user temp." comes first.
-void Cleanup(Folders& folders, const std::string& sessionId, bool debugMode, bool errorMode,
-             std::string& stepLabel);
+// CleanupFolder on the user's temporary folder of `folders` with the debug marker of `labels`
+// (Labels::IsDebugMode); the step "Cleanup: get user temp." comes first.
+void Cleanup(Folders& folders, const Labels& labels, const std::string& sessionId, bool debugMode,
+             bool errorMode, std::string& stepLabel);
 
 }  // namespace nimbra

@@ -35,8 +35,8 @@ void CopyBytes(int from, int to) {
   }
 }
 
-std::string ErrorText(const Error& e) {
-  return Localize("[L123]Error") + " " + std::to_string(e.Number()) + ": " + e.Description();
+std::string ErrorText(const Labels& labels, const Error& e) {
+  return labels.Localize("[L123]Error") + " " + std::to_string(e.Number()) + ": " + e.Description();
 }
 
 }  // namespace
@@ -50,7 +50,8 @@ void CopyFileReplacing(const std::string& source, const std::string& destination
 }
 
 bool CopyToDestination(const std::string& source, const std::string& destination, bool silent,
-                       UserInterface& ui, RunLog& log, const CopyRetryTiming& timing) {
+                       UserInterface& ui, RunLog& log, const Labels& labels,
+                       const CopyRetryTiming& timing) {
   const std::string route = " (" + source + " -> " + destination + "). ";
   for (;;) {
     auto start = std::chrono::steady_clock::now();
@@ -66,17 +67,18 @@ bool CopyToDestination(const std::string& source, const std::string& destination
       }
       if (failure->Number() != err::kPathFileAccess) break;
       log.TryWrite("Error copying PDF to destination. Possible file lock." + route +
-                   ErrorText(*failure));
+                   ErrorText(labels, *failure));
       if (std::chrono::steady_clock::now() - start > timing.window) break;
       std::this_thread::sleep_for(timing.pause);
     }
 
-    log.TryWrite(Localize("[L122]Error copying PDF to destination") + route + ErrorText(*failure));
+    log.TryWrite(labels.Localize("[L122]Error copying PDF to destination") + route +
+                 ErrorText(labels, *failure));
     // Nobody to ask when no dialog can be shown: the copy has failed.
     if (silent || !ui.DialogsAvailable()) return false;
     std::string question = ReplaceAll(
-        Localize("[L124]Error copying PDF document to destination file.\n\nPlease close the "
-                 "file '%1' if it is open and try again."),
+        labels.Localize("[L124]Error copying PDF document to destination file.\n\nPlease close the "
+                        "file '%1' if it is open and try again."),
         "%1", destination);
     if (ui.ShowMessage(question, MessageIcon::kExclamation, MessageButtons::kRetryCancel) !=
         MessageResult::kRetry) {

@@ -11,6 +11,7 @@
 
 namespace nimbra {
 
+class Labels;
 class UserInterface;
 
 // How long access errors are retried, and the pause between attempts.
@@ -34,6 +35,7 @@ void CopyFileReplacing(const std::string& source, const std::string& destination
 // is asked Retry/Cancel (Retry starts over with a new window). True when the file was copied.
 // Never throws.
 bool CopyToDestination(const std::string& source, const std::string& destination, bool silent,
-                       UserInterface& ui, RunLog& log, const CopyRetryTiming& timing = {});
+                       UserInterface& ui, RunLog& log, const Labels& labels,
+                       const CopyRetryTiming& timing = {});
 
 }  // namespace nimbra

@@ -2,8 +2,9 @@
 // The state of one gui run, from start-up to exit: what the command line said, who the job is,
 // the job's settings once loaded, and what the pipeline has done so far. Start-up fills the
 // first block, MakePDF the rest; the error handler reads all of it to report a failure. The
-// run's folders and log belong to whoever runs the job (they are begun before the context and
-// the user interface share them); the context hands them to every step that needs them.
+// run's folders, log and labels belong to whoever runs the job (they are begun before the
+// context and the user interface share them); the context hands them to every step that needs
+// them. Start-up loads the labels as its first step.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -13,17 +14,20 @@
 #include "gui/render/ghostscript_version_cache.h"
 #include "platform/dictionary.h"
 #include "settings/folders.h"
+#include "settings/localisation.h"
 #include "settings/log.h"
 #include "settings/script_engine.h"
 
 namespace nimbra {
 
 struct JobContext {
-  JobContext(Folders& runFolders, RunLog& runLog) : folders(runFolders), log(runLog) {}
+  JobContext(Folders& runFolders, RunLog& runLog, Labels& runLabels)
+      : folders(runFolders), log(runLog), labels(runLabels) {}
 
   // The user's data and temporary folders, as the run found them.
   Folders& folders;
   RunLog& log;
+  Labels& labels;
 
   // Written at start-up from the command line.
   DictionaryPtr parameters = Dictionary::New();

@@ -51,8 +51,8 @@ bool IsRegularFile(const std::string& path) {
 }
 
 // Capture files are kept for inspection while the debug marker file exists.
-void RemoveCaptureFile(const std::string& captureFile) {
-  if (IsRegularFile(captureFile) && !IsDebugMode()) std::remove(captureFile.c_str());
+void RemoveCaptureFile(const Labels& labels, const std::string& captureFile) {
+  if (IsRegularFile(captureFile) && !labels.IsDebugMode()) std::remove(captureFile.c_str());
 }
 
 // Every "<pageno" in any letter case becomes "<pageno"; true when the name asks for page numbers.
@@ -186,7 +186,7 @@ bool Job::ResolveSettings() {
   try {
     ResolveJobSettings({context_.printerName, context_.documentName, context_.documentProperties,
                         &context_.scripts},
-                       ui_, context_.log, context_.folders, resolved);
+                       ui_, context_.log, context_.folders, context_.labels, resolved);
   } catch (...) {
     adoptFlags();
     throw;
@@ -222,7 +222,7 @@ void Job::ShowProgress() {
   context_.finishBalloon = NotNoSetting(*settings_, "showprogressfinished");
   progressShown_ = NotNoSetting(*settings_, "showprogress");
   if (progressShown_) {
-    ui_.SetTip(Localize("[L163]Creating PDF Document..."));
+    ui_.SetTip(context_.labels.Localize("[L163]Creating PDF Document..."));
     ui_.ShowTrayIcon();
   }
 }
@@ -253,15 +253,16 @@ void Job::MakeBackgrounds() {
   context_.log.Write("Superimpose parameters: " + paramPattern);
   SuperimposeRunner runner;
   const Dictionary& settings = *settings_;
-  runner.runGhostscript = [&log = context_.log, &versions = context_.ghostscriptVersions,
-                           cacheFolder = CacheFolder(), &settings](const std::string& parameterFile,
-                                                                   const std::string& captureFile) {
-    RunGhostscript(log, versions, cacheFolder, settings, parameterFile, captureFile);
+  runner.runGhostscript = [&log = context_.log, &labels = context_.labels,
+                           &versions = context_.ghostscriptVersions, cacheFolder = CacheFolder(),
+                           &settings](const std::string& parameterFile,
+                                      const std::string& captureFile) {
+    RunGhostscript(log, labels, versions, cacheFolder, settings, parameterFile, captureFile);
   };
   runner.captureFileChanged = [this](const std::string& captureFile) {
     WatchProgress(captureFile);
   };
-  runner.keepCaptureFiles = IsDebugMode();
+  runner.keepCaptureFiles = context_.labels.IsDebugMode();
   MakeSuperimposeFiles(settings, epsPattern_, fullEpsPattern, paramPattern,
                        CaptureFileName(paramPattern), runner);
 }
@@ -336,10 +337,10 @@ void Job::Render() {
 
   Step("Run Ghost to create PDF file", "Ghostscript");
   WatchProgress(paramsCapture_);
-  RunGhostscript(context_.log, context_.ghostscriptVersions, CacheFolder(), *settings_, paramsFile_,
-                 paramsCapture_);
+  RunGhostscript(context_.log, context_.labels, context_.ghostscriptVersions, CacheFolder(),
+                 *settings_, paramsFile_, paramsCapture_);
   context_.pageCount = ReadPageCount(paramsCapture_);
-  RemoveCaptureFile(paramsCapture_);
+  RemoveCaptureFile(context_.labels, paramsCapture_);
   // An empty job (or one that paints no page) would otherwise give a blank page reported as
   // a success. (A run that wrote no document at all is a failed delivery further on.)
   if (context_.pageCount == 0 && PathExists(printerPdf)) {
@@ -351,7 +352,8 @@ void Job::Render() {
 void Job::Append() {
   Step("Merge operation");
   if (!appendPass_) return;
-  if (progressShown_) ui_.SetTip(Localize("[L162]PDF merge operation in progress..."));
+  if (progressShown_)
+    ui_.SetTip(context_.labels.Localize("[L162]PDF merge operation in progress..."));
   const std::string mergeParams = Temp(suffix::kMergeParams);
   const std::string mergeCapture = CaptureFileName(mergeParams);
   const std::string mergeHeaderFile = Temp(suffix::kMergeHeader);
@@ -362,10 +364,10 @@ void Job::Append() {
   WritePostScriptHeader(mergeHeaderFile, *postScriptSettings_, /*includeStamp=*/false);
   WritePdfParameters(mergeParams, mergePdf, *settings_, /*isAppendPass=*/true, mergeCapture,
                      {mergeHeaderFile, inputs.first, inputs.second}, CacheFolder());
-  RunGhostscript(context_.log, context_.ghostscriptVersions, CacheFolder(), *settings_, mergeParams,
-                 mergeCapture);
+  RunGhostscript(context_.log, context_.labels, context_.ghostscriptVersions, CacheFolder(),
+                 *settings_, mergeParams, mergeCapture);
   currentResult_ = mergePdf;
-  RemoveCaptureFile(mergeCapture);
+  RemoveCaptureFile(context_.labels, mergeCapture);
 }
 
 // Ghostscript writes the document information of the pdfmark that follows the document, which
@@ -398,8 +400,8 @@ void Job::MakeImages() {
   context_.log.Write("Image parameters: " + deviceParams);
   imageExtension_ = WriteImageParameters(deviceParams, imagePattern_, *settings_, deviceCapture,
                                          currentResult_, CacheFolder());
-  RunGhostscript(context_.log, context_.ghostscriptVersions, CacheFolder(), *settings_,
-                 deviceParams, deviceCapture);
+  RunGhostscript(context_.log, context_.labels, context_.ghostscriptVersions, CacheFolder(),
+                 *settings_, deviceParams, deviceCapture);
 }
 
 void Job::Deliver() {
@@ -413,7 +415,7 @@ void Job::Deliver() {
       const std::string source = imageBase_ + "_" + EightDigits(n) + "." + imageExtension_;
       if (!IsRegularFile(source)) break;
       const std::string destination = FitFileName(SubstitutePageNumber(outputName_, n));
-      if (!CopyToDestination(source, destination, silent, ui_, context_.log)) {
+      if (!CopyToDestination(source, destination, silent, ui_, context_.log, context_.labels)) {
         context_.deliveryFailed = true;
         break;
       }
@@ -425,14 +427,15 @@ void Job::Deliver() {
     if (context_.fileCount == 0) context_.deliveryFailed = true;
   } else if (imageOutput_) {
     context_.deliveryFailed =
-        !CopyToDestination(imagePattern_, outputName_, silent, ui_, context_.log);
+        !CopyToDestination(imagePattern_, outputName_, silent, ui_, context_.log, context_.labels);
     if (!context_.deliveryFailed) context_.fileCount = 1;
   } else {
     stepLabel_ += " source=" + currentResult_ + ", destination=" + outputName_;
     // Renamed into place where it can be (the file stays for inspection in debug mode).
-    const bool moved = !IsDebugMode() && MoveToDestination(currentResult_, outputName_);
-    context_.deliveryFailed =
-        !moved && !CopyToDestination(currentResult_, outputName_, silent, ui_, context_.log);
+    const bool moved =
+        !context_.labels.IsDebugMode() && MoveToDestination(currentResult_, outputName_);
+    context_.deliveryFailed = !moved && !CopyToDestination(currentResult_, outputName_, silent, ui_,
+                                                           context_.log, context_.labels);
     if (!context_.deliveryFailed) context_.fileCount = 1;
   }
 }
@@ -450,7 +453,7 @@ void Job::ShowCompletion() {
   if (KeywordSetting(*settings_, "showpdf") == "yes" && !context_.deliveryFailed) {
     context_.log.Write("Show");
     if (ui_.DialogsAvailable()) {
-      ShowDocument(outputName_, ui_);
+      ShowDocument(context_.labels, outputName_, ui_);
     } else {
       context_.log.Write("No display: not opening " + outputName_);
     }
@@ -495,7 +498,7 @@ void Job::RunFollowUps() {
 
 void Job::AnnounceDebugFolder() {
   Step("Open temp folder if debugging is enabled.");
-  if (IsDebugMode() && !context_.runonceUsed) {
+  if (context_.labels.IsDebugMode() && !context_.runonceUsed) {
     ui_.ShowMessage("Debugging is enabled. The folder for temporary files will now open.",
                     MessageIcon::kInformation, MessageButtons::kOk, true);
     OpenFolder(context_.folders.UserTempFolder(), ui_, context_.log);

@@ -45,14 +45,14 @@ void ApplyLastFolderName(RunLog& log, Folders& folders, Dictionary& settings,
 }  // namespace
 
 JobSettingsResult ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui,
-                                     RunLog& log, Folders& folders) {
+                                     RunLog& log, Folders& folders, const Labels& labels) {
   JobSettingsResult result;
-  ResolveJobSettings(request, ui, log, folders, result);
+  ResolveJobSettings(request, ui, log, folders, labels, result);
   return result;
 }
 
 void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui, RunLog& log,
-                        Folders& folders, JobSettingsResult& result) {
+                        Folders& folders, const Labels& labels, JobSettingsResult& result) {
   result = JobSettingsResult();
   result.settings = LoadConfig(log, folders, request.printerName, /*ignoreRunonce=*/false,
                                result.fileName, &result.runonceUsed);
@@ -95,7 +95,7 @@ void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui, Ru
     // Headless, the question counts as answered "no": "showpdf" stays "ask".
     if (dialogs && KeywordSetting(settings, "showpdf") == "ask" && !output.empty()) {
       const std::string question =
-          Localize("[L95]Do you want to open the PDF document?") + "\r\n\r\n" + output;
+          labels.Localize("[L95]Do you want to open the PDF document?") + "\r\n\r\n" + output;
       if (ui.ShowMessage(question, MessageIcon::kQuestion, MessageButtons::kYesNo, true) ==
           MessageResult::kYes) {
         settings.Set("showpdf", "yes");

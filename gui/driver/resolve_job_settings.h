@@ -17,6 +17,7 @@
 
 namespace nimbra {
 
+class Labels;
 class UserInterface;
 
 // What the job knows before its settings are resolved.
@@ -47,12 +48,12 @@ struct JobSettingsResult {
 // Raises the errors of LoadConfig (1002) and of the macro expansion. The settings files it
 // reads and writes (in the data folder of `folders`) are named in `log`.
 JobSettingsResult ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui,
-                                     RunLog& log, Folders& folders);
+                                     RunLog& log, Folders& folders, const Labels& labels);
 
 // The same, filling `result` as the step goes: when a later step raises (a script macro whose
 // file the engine rejects), `result` already holds the loaded settings, the file name and the
 // flags, so the error report can honour "suppresserrors" and "debug" of the job.
 void ResolveJobSettings(const JobSettingsRequest& request, UserInterface& ui, RunLog& log,
-                        Folders& folders, JobSettingsResult& result);
+                        Folders& folders, const Labels& labels, JobSettingsResult& result);
 
 }  // namespace nimbra

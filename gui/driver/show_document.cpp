@@ -11,18 +11,20 @@ bool EndsWithPdf(const std::string& path) { return EndsWithIgnoringAsciiCase(pat
 
 }  // namespace
 
-std::string ShowDocumentMessage(const std::string& path, ShellOpenStatus status) {
+std::string ShowDocumentMessage(const Labels& labels, const std::string& path,
+                                ShellOpenStatus status) {
   switch (status) {
     case ShellOpenStatus::kOpened:
       return {};
     case ShellOpenStatus::kNoAssociation:
       if (!EndsWithPdf(path)) {
-        return ReplaceAll(Localize("[L164]The program was unable to show the document. The "
-                                   "extension of your document file name should be PDF. Please "
-                                   "change that and try again.\n\nFile name: %1"),
-                          "%1", path);
+        return ReplaceAll(
+            labels.Localize("[L164]The program was unable to show the document. The "
+                            "extension of your document file name should be PDF. Please "
+                            "change that and try again.\n\nFile name: %1"),
+            "%1", path);
       }
-      return Localize(
+      return labels.Localize(
           "[L125]The printer was unable to open the PDF document.\n\nMake sure you "
           "have a PDF document reader installed on your computer.\n\nFree PDF "
           "readers can be installed from your system's software centre or package "
@@ -32,18 +34,19 @@ std::string ShowDocumentMessage(const std::string& path, ShellOpenStatus status)
   }
   // xdg-open reports no error code of its own beyond "no application" (above), so there is no
   // code and system text to name; the file is named instead.
-  return Localize("[L126]Error opening the PDF Document.") + "\n\nThe desktop could not open '" +
-         path + "' with its default application.";
+  return labels.Localize("[L126]Error opening the PDF Document.") +
+         "\n\nThe desktop could not open '" + path + "' with its default application.";
 }
 
-void ShowDocument(const std::string& path, UserInterface& ui, const DocumentOpener& open) {
+void ShowDocument(const Labels& labels, const std::string& path, UserInterface& ui,
+                  const DocumentOpener& open) {
   ShellOpenStatus status;
   try {
     status = open(path);
   } catch (...) {
     status = ShellOpenStatus::kFailed;
   }
-  std::string message = ShowDocumentMessage(path, status);
+  std::string message = ShowDocumentMessage(labels, path, status);
   if (message.empty()) return;
   try {
     ui.ShowMessage(message, MessageIcon::kExclamation);

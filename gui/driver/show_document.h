@@ -9,6 +9,7 @@
 
 namespace nimbra {
 
+class Labels;
 class UserInterface;
 
 // What opens a document; ShellOpenWithStatus (xdg-open) unless a test passes its own.
@@ -17,10 +18,11 @@ using DocumentOpener = std::function<ShellOpenStatus(std::string_view)>;
 // The message for a document that could not be opened ("" for kOpened): no association and a
 // name not ending in ".pdf" asks for the extension; no association for a ".pdf" asks for a PDF
 // reader; any other failure says the document could not be opened.
-std::string ShowDocumentMessage(const std::string& path, ShellOpenStatus status);
+std::string ShowDocumentMessage(const Labels& labels, const std::string& path,
+                                ShellOpenStatus status);
 
 // Opens `path`; on failure shows ShowDocumentMessage with the exclamation icon. Never throws.
-void ShowDocument(const std::string& path, UserInterface& ui,
+void ShowDocument(const Labels& labels, const std::string& path, UserInterface& ui,
                   const DocumentOpener& open = ShellOpenWithStatus);
 
 }  // namespace nimbra

@@ -100,7 +100,7 @@ void WaitForBalloon(const JobContext& context, UserInterface& ui) {
 void RunEvent(JobContext& context, const std::vector<std::string>& arguments, UserInterface& ui,
               std::string& stepLabel) {
   stepLabel = "Init language";
-  LoadLanguage();
+  context.labels = Labels::OfProgram();
 
   stepLabel = "Parse command line";
   context.parameters = ParseArguments(arguments);
@@ -153,7 +153,7 @@ void RunEvent(JobContext& context, const std::vector<std::string>& arguments, Us
   stepLabel = "Cleanup";
   // A run that began with a note (no display to be had, an earlier attempt that ended early)
   // keeps its log like a failed one: it is the only trace of why the job went as it did.
-  Cleanup(context.folders, context.sessionId, context.debugMode,
+  Cleanup(context.folders, context.labels, context.sessionId, context.debugMode,
           /*errorMode=*/context.deliveryFailed || !context.startupNotes.empty(), stepLabel);
 }
 
@@ -209,7 +209,7 @@ void HandleError(JobContext& context, const Error& error, std::string& stepLabel
     Guarded(context.log, "Show message", [&] {
       std::string text;
       try {
-        text = Localize("[L109]An error occured.");
+        text = context.labels.Localize("[L109]An error occured.");
       } catch (...) {
         text = "An error occured.";
       }
@@ -219,7 +219,8 @@ void HandleError(JobContext& context, const Error& error, std::string& stepLabel
   }
   context.log.TryWrite("Error handler. " + errorText);
   Guarded(context.log, "Cleanup", [&] {
-    Cleanup(context.folders, context.sessionId, context.debugMode, /*errorMode=*/true, stepLabel);
+    Cleanup(context.folders, context.labels, context.sessionId, context.debugMode,
+            /*errorMode=*/true, stepLabel);
   });
   Guarded(context.log, "Hide tray icon", [&] { ui.HideTrayIcon(); });
 }
@@ -245,8 +246,9 @@ int Startup(JobContext& context, const std::vector<std::string>& arguments, User
 }
 
 int RunGui(const std::vector<std::string>& arguments, UserInterface& ui, Folders& folders,
-           RunLog& log, std::vector<std::string> notes, ScriptEngineFactory scriptEngine) {
-  JobContext context(folders, log);
+           RunLog& log, Labels& labels, std::vector<std::string> notes,
+           ScriptEngineFactory scriptEngine) {
+  JobContext context(folders, log, labels);
   context.startupNotes = std::move(notes);
   context.scripts = ScriptMacros(std::move(scriptEngine));
   return Startup(context, arguments, ui);

@@ -25,11 +25,13 @@ inline int Startup(JobContext& context, std::string_view commandLine, UserInterf
   return Startup(context, std::vector<std::string>{std::string(commandLine)}, ui);
 }
 
-// The same with a fresh job context that uses the run's `folders`, writes `log`, begins it with
-// `notes` (JobContext::startupNotes) and evaluates script macros with engines of
-// `scriptEngine`: what main() and the desktop module call.
+// The same with a fresh job context that uses the run's `folders`, writes `log`, loads the run's
+// `labels` (which the user interface may share), begins the log with `notes`
+// (JobContext::startupNotes) and evaluates script macros with engines of `scriptEngine`: what
+// main() and the desktop module call.
 int RunGui(const std::vector<std::string>& arguments, UserInterface& ui, Folders& folders,
-           RunLog& log, std::vector<std::string> notes, ScriptEngineFactory scriptEngine);
+           RunLog& log, Labels& labels, std::vector<std::string> notes,
+           ScriptEngineFactory scriptEngine);
 
 // Reports a failure of the run: failure status file and the follow-up programs that have not run
 // (only once the job's settings exist), the message (unless errors are suppressed), the log line

@@ -12,6 +12,7 @@ namespace nimbra {
 
 class Dictionary;
 class GhostscriptVersionCache;
+class Labels;
 
 // Oldest Ghostscript the parameter files are written for.
 inline constexpr int kMinimumGhostscriptMajor = 8;
@@ -63,8 +64,8 @@ bool GhostscriptVersionSupported(int major, int minor);
 //   1000 the process could not be started.
 // A failed run's exit code and output are written to `log` first. Ghostscript is found with
 // `versions`, the run's memory of its version, and `cacheFolder` (FindGhostscript).
-void RunGhostscript(RunLog& log, GhostscriptVersionCache& versions, const std::string& cacheFolder,
-                    const Dictionary& jobSettings, const std::string& parameterFile,
-                    const std::string& captureFile);
+void RunGhostscript(RunLog& log, const Labels& labels, GhostscriptVersionCache& versions,
+                    const std::string& cacheFolder, const Dictionary& jobSettings,
+                    const std::string& parameterFile, const std::string& captureFile);
 
 }  // namespace nimbra

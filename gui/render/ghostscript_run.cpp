@@ -62,9 +62,9 @@ class RunScratchFolder {
 
 }  // namespace
 
-void RunGhostscript(RunLog& log, GhostscriptVersionCache& versions, const std::string& cacheFolder,
-                    const Dictionary& jobSettings, const std::string& parameterFile,
-                    const std::string& captureFile) {
+void RunGhostscript(RunLog& log, const Labels& labels, GhostscriptVersionCache& versions,
+                    const std::string& cacheFolder, const Dictionary& jobSettings,
+                    const std::string& parameterFile, const std::string& captureFile) {
   // The machine's limits bound what one job may cost, whatever its own settings ask for.
   const MachineLimits machine = ReadMachineLimits();
   const long asked = GhostscriptTimeout(jobSettings);
@@ -73,9 +73,10 @@ void RunGhostscript(RunLog& log, GhostscriptVersionCache& versions, const std::s
   limits.memoryBytes = static_cast<unsigned long long>(machine.ghostscriptMemoryMB) << 20;
   limits.fileBytes = static_cast<unsigned long long>(machine.ghostscriptOutputMB) << 20;
   const GhostscriptInstallation gs = FindGhostscript(versions, cacheFolder);
-  if (gs.path.empty()) throw Error(err::kNoGhostscript, Localize(kNoGhostscriptText), kOperation);
+  if (gs.path.empty())
+    throw Error(err::kNoGhostscript, labels.Localize(kNoGhostscriptText), kOperation);
   if (!GhostscriptVersionSupported(gs.major, gs.minor)) {
-    throw Error(err::kGhostscriptTooOld, Localize(kTooOldText), kOperation);
+    throw Error(err::kGhostscriptTooOld, labels.Localize(kTooOldText), kOperation);
   }
 
   // Started directly (no shell), in a process group of its own: at the time-out the whole

@@ -17,31 +17,31 @@ namespace nimbra {
 namespace {
 
 // "File: <full path of the running program>", a line break, its last change in parentheses.
-QString ProgramFileLine() {
+QString ProgramFileLine(const Labels& labels) {
   const QString path = QCoreApplication::applicationFilePath();
   const QFileInfo info(path);
-  return LocalizedText("[L74]File") + ": " + path + "\n(" +
+  return LocalizedText(labels, "[L74]File") + ": " + path + "\n(" +
          QLocale().toString(info.lastModified(), QLocale::ShortFormat) + ")";
 }
 
 }  // namespace
 
-QString VersionLine() {
-  return LocalizedText("[L73]Version") + " " +
+QString VersionLine(const Labels& labels) {
+  return LocalizedText(labels, "[L73]Version") + " " +
          QString("%1.%2.%3 ")
              .arg(NIMBRA_VERSION_MAJOR)
              .arg(NIMBRA_VERSION_MINOR)
              .arg(NIMBRA_VERSION_PATCH);
 }
 
-AboutPanel::AboutPanel(QWidget* parent) : QWidget(parent) {
+AboutPanel::AboutPanel(const Labels& labels, QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   AddLabel("lblPrinterName", "Nimbra Creator");
-  AddLabel("lblVersion", VersionLine());
+  AddLabel("lblVersion", VersionLine(labels));
   AddLabel("lblCopyright", QString::fromUtf8("Copyright \u00A9 the Nimbra Creator developers"));
-  AddLabel("lblExeFile", ProgramFileLine());
+  AddLabel("lblExeFile", ProgramFileLine(labels));
   layout->addStretch();
-  LocalizeForm(*this);
+  LocalizeForm(labels, *this);
 }
 
 QLabel* AboutPanel::AddLabel(const char* name, const QString& text) {

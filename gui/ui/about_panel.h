@@ -8,14 +8,16 @@ class QLabel;
 
 namespace nimbra {
 
+class Labels;
+
 // "Version" (localised), a blank, major.minor.revision of the build, a blank.
-QString VersionLine();
+QString VersionLine(const Labels& labels);
 
 class AboutPanel : public QWidget {
   Q_OBJECT
 
  public:
-  explicit AboutPanel(QWidget* parent = nullptr);
+  explicit AboutPanel(const Labels& labels, QWidget* parent = nullptr);
 
  private:
   QLabel* AddLabel(const char* name, const QString& text);

@@ -21,10 +21,12 @@ extern "C" __attribute__((visibility("default"))) bool nimbra_desktop_run(
     *problem = display.problem;
     return false;
   }
-  // The run's folders and log belong to this run; the start-up notes and the script engine are
-  // handed to it with the job.
+  // The run's folders, log and labels belong to this run (the windows and the job share them;
+  // the job's start-up loads the labels); the start-up notes and the script engine are handed to
+  // it with the job.
   nimbra::Folders folders;
   nimbra::RunLog log(folders);
+  nimbra::Labels labels;
   QApplication app(argc, argv);
   // Qt has its own connection now; the check's may go.
   display.hold.reset();
@@ -38,10 +40,10 @@ extern "C" __attribute__((visibility("default"))) bool nimbra_desktop_run(
   app.setApplicationName("Nimbra Creator");
   // The job ends the program, not the last window: message boxes come and go during a job.
   app.setQuitOnLastWindowClosed(false);
-  nimbra::QtUserInterface ui(log, folders);
+  nimbra::QtUserInterface ui(log, labels, folders);
   nimbra::UiThreadProxy proxy(ui, app);
   std::thread job([&] {
-    nimbra::RunGui(*arguments, proxy, folders, log, *notes,
+    nimbra::RunGui(*arguments, proxy, folders, log, labels, *notes,
                    [] { return nimbra::MakeVbScriptEngine(); });
     QMetaObject::invokeMethod(
         &app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);

@@ -10,10 +10,11 @@
 
 namespace nimbra {
 
-InstanceListDialog::InstanceListDialog(const std::vector<std::string>& sortedNames, QWidget* parent)
+InstanceListDialog::InstanceListDialog(const Labels& labels,
+                                       const std::vector<std::string>& sortedNames, QWidget* parent)
     : QDialog(parent) {
   setObjectName("frmInstances");
-  setWindowTitle(LocalizedText("[L157]Select Instance"));
+  setWindowTitle(LocalizedText(labels, "[L157]Select Instance"));
   auto* rows = new QVBoxLayout(this);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
@@ -39,9 +40,10 @@ void InstanceListDialog::Choose() {
   accept();
 }
 
-std::optional<std::string> PickPrinter(const std::vector<std::string>& sortedNames,
+std::optional<std::string> PickPrinter(const Labels& labels,
+                                       const std::vector<std::string>& sortedNames,
                                        QWidget* parent) {
-  InstanceListDialog dialog(sortedNames, parent);
+  InstanceListDialog dialog(labels, sortedNames, parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.Chosen();
 }

@@ -10,11 +10,14 @@ class QListWidget;
 
 namespace nimbra {
 
+class Labels;
+
 class InstanceListDialog : public QDialog {
   Q_OBJECT
 
  public:
-  InstanceListDialog(const std::vector<std::string>& sortedNames, QWidget* parent = nullptr);
+  InstanceListDialog(const Labels& labels, const std::vector<std::string>& sortedNames,
+                     QWidget* parent = nullptr);
   // The chosen printer, "" when none was chosen.
   const std::string& Chosen() const { return chosen_; }
 
@@ -26,6 +29,8 @@ class InstanceListDialog : public QDialog {
 
 // The picker for SelectPrinter: shows the window modally and returns the choice, nullopt when
 // the window was cancelled.
-std::optional<std::string> PickPrinter(const std::vector<std::string>& sortedNames, QWidget* parent = nullptr);
+std::optional<std::string> PickPrinter(const Labels& labels,
+                                       const std::vector<std::string>& sortedNames,
+                                       QWidget* parent = nullptr);
 
 }  // namespace nimbra

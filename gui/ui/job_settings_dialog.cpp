@@ -16,21 +16,21 @@
 
 namespace nimbra {
 
-JobSettingsDialog::JobSettingsDialog(const std::string& printerName, Dictionary& settings,
-                                     std::string& confirmedOutputFile,
+JobSettingsDialog::JobSettingsDialog(const Labels& labels, const std::string& printerName,
+                                     Dictionary& settings, std::string& confirmedOutputFile,
                                      std::vector<FontEntry> fonts, QWidget* parent)
-    : SettingsDialog(DialogKind::kJobSettings, std::move(fonts), parent),
+    : SettingsDialog(labels, DialogKind::kJobSettings, std::move(fonts), parent),
       settings_(settings),
       confirmedOutputFile_(confirmedOutputFile) {
   setObjectName("frmPrintConfig");
-  setWindowTitle(QString::fromStdString(printerName + " - " + Localize("[L89]Create PDF")));
-  BuildPages(BuildJobSettingsPages(this),
-             VisiblePages(DialogKind::kJobSettings, settings.Item("hidetabs")));
+  setWindowTitle(QString::fromStdString(printerName + " - " + labels_.Localize("[L89]Create PDF")));
+  BuildPages(BuildJobSettingsPages(labels_, this),
+             VisiblePages(labels_, DialogKind::kJobSettings, settings.Item("hidetabs")));
 
-  auto* save = new QPushButton(LocalizedText("[L127]Save"), this);
+  auto* save = new QPushButton(LocalizedText(labels_, "[L127]Save"), this);
   save->setObjectName("cmdOK");
   save->setDefault(true);
-  auto* cancel = new QPushButton(LocalizedText("[L129]Cancel"), this);
+  auto* cancel = new QPushButton(LocalizedText(labels_, "[L129]Cancel"), this);
   cancel->setObjectName("cmdCancel");
   cancel->setAutoDefault(false);
   ButtonRow()->addStretch(1);
@@ -87,7 +87,7 @@ void JobSettingsDialog::Save() {
     return ConfirmOverwriteOf(fileName);
   };
   const std::optional<FieldLocation> failure =
-      ValidateJobSettings(settings_, confirmedOutputFile_, prompts);
+      ValidateJobSettings(labels_, settings_, confirmedOutputFile_, prompts);
   if (failure) {
     for (std::size_t i = 0; i < Pages().size(); ++i) {
       if (Pages()[i].key == failure->page) ShowPage(static_cast<int>(i));

@@ -15,7 +15,7 @@ class JobSettingsDialog : public SettingsDialog {
  public:
   // `confirmedOutputFile`: the output name the person already agreed to (the Save As dialog's
   // answer); the dialog's browse button sets it, editing the name clears it.
-  JobSettingsDialog(const std::string& printerName, Dictionary& settings,
+  JobSettingsDialog(const Labels& labels, const std::string& printerName, Dictionary& settings,
                     std::string& confirmedOutputFile, std::vector<FontEntry> fonts,
                     QWidget* parent = nullptr);
 

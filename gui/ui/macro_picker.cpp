@@ -18,7 +18,8 @@ QString MacroLine(const QString& name, const QString& description) {
   return "<" + name + "> " + QString(blanks, ' ') + "\t" + description;
 }
 
-MacroPicker::MacroPicker(QWidget* owner) : QDialog(owner), list_(new QListWidget(this)) {
+MacroPicker::MacroPicker(const Labels& labels, QWidget* owner)
+    : QDialog(owner), list_(new QListWidget(this)) {
   setWindowTitle("[L72]Macros");
   setWindowFlags(Qt::Tool | Qt::MSWindowsFixedSizeDialogHint);
   setModal(true);
@@ -29,9 +30,9 @@ MacroPicker::MacroPicker(QWidget* owner) : QDialog(owner), list_(new QListWidget
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(list_);
-  LocalizeForm(*this);
+  LocalizeForm(labels, *this);
 
-  const DictionaryPtr macros = MacroList();  // kept alive for the loop
+  const DictionaryPtr macros = MacroList(labels);  // kept alive for the loop
   for (const auto& entry : *macros) {
     const QString name = QString::fromStdString(entry.key);
     names_ << name;
@@ -75,8 +76,8 @@ void MacroPicker::ChooseNone() {
   reject();
 }
 
-void PickMacroInto(QLineEdit& target) {
-  MacroPicker picker(target.window());
+void PickMacroInto(const Labels& labels, QLineEdit& target) {
+  MacroPicker picker(labels, target.window());
   picker.exec();
   if (!picker.macro().isEmpty()) target.setText(target.text() + picker.macro());
 }

@@ -11,6 +11,8 @@ class QListWidget;
 
 namespace nimbra {
 
+class Labels;
+
 // The picker's line for one macro: "<", the name, "> ", 13 minus the name's length blanks (none
 // for longer names), a tab and the description.
 QString MacroLine(const QString& name, const QString& description);
@@ -19,7 +21,7 @@ class MacroPicker : public QDialog {
   Q_OBJECT
 
  public:
-  explicit MacroPicker(QWidget* owner = nullptr);
+  explicit MacroPicker(const Labels& labels, QWidget* owner = nullptr);
 
   // "<name>" of the chosen macro; empty when none was chosen (Esc, closed).
   const QString& macro() const { return macro_; }
@@ -39,6 +41,6 @@ class MacroPicker : public QDialog {
 
 // Shows the picker modally with `target`'s window as owner and appends the chosen macro to
 // `target`; when none is chosen the text box stays as it was.
-void PickMacroInto(QLineEdit& target);
+void PickMacroInto(const Labels& labels, QLineEdit& target);
 
 }  // namespace nimbra

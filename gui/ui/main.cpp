@@ -35,6 +35,7 @@
 #include "platform/text.h"
 #include "script/vbscript_engine.h"
 #include "settings/folders.h"
+#include "settings/localisation.h"
 #include "settings/log.h"
 
 namespace {
@@ -123,9 +124,11 @@ std::string HowItEnded(int status) {
 void RunHeadless(nimbra::Folders& folders, const std::vector<std::string>& arguments,
                  const std::vector<std::string>& notes) {
   nimbra::RunLog log(folders);
+  nimbra::Labels labels;
   nimbra::HeadlessUserInterface ui(log);
   // Script macros ("<vbs:...>") run on the VBScript engine; settings/ only knows the interface.
-  nimbra::RunGui(arguments, ui, folders, log, notes, [] { return nimbra::MakeVbScriptEngine(); });
+  nimbra::RunGui(arguments, ui, folders, log, labels, notes,
+                 [] { return nimbra::MakeVbScriptEngine(); });
 }
 
 // In the child: the run on the display. Exits kNoDisplayExit (having done nothing) with the

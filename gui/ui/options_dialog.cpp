@@ -20,12 +20,12 @@
 
 namespace nimbra {
 
-OptionsDialog::OptionsDialog(const std::string& printerName, OptionsSettings& settings,
-                             std::vector<FontEntry> fonts, QWidget* parent)
-    : SettingsDialog(DialogKind::kOptions, std::move(fonts), parent),
-      settings_(settings) {
+OptionsDialog::OptionsDialog(const Labels& labels, const std::string& printerName,
+                             OptionsSettings& settings, std::vector<FontEntry> fonts,
+                             QWidget* parent)
+    : SettingsDialog(labels, DialogKind::kOptions, std::move(fonts), parent), settings_(settings) {
   setObjectName("frmOptions");
-  setWindowTitle(QString::fromStdString(printerName + " - " + Localize("[L88]Options")));
+  setWindowTitle(QString::fromStdString(printerName + " - " + labels_.Localize("[L88]Options")));
 
   auto* help = new QFrame(this);
   help->setObjectName("pbQuickHelp");
@@ -36,7 +36,7 @@ OptionsDialog::OptionsDialog(const std::string& printerName, OptionsSettings& se
   help->setPalette(dark);
   help->setFixedWidth(220);
   auto* helpRows = new QVBoxLayout(help);
-  heading_ = new QLabel(LocalizedText("[L12]Heading"), help);
+  heading_ = new QLabel(LocalizedText(labels_, "[L12]Heading"), help);
   heading_->setObjectName("lblHelpHeading");
   QFont bold = heading_->font();
   bold.setBold(true);
@@ -50,16 +50,17 @@ OptionsDialog::OptionsDialog(const std::string& printerName, OptionsSettings& se
   helpRows->addWidget(content_, 1);
   ContentRow()->addWidget(help);
 
-  BuildPages(BuildOptionsPages(this), VisiblePages(DialogKind::kOptions, ""));
+  BuildPages(BuildOptionsPages(labels_, this), VisiblePages(labels_, DialogKind::kOptions, ""));
 
-  auto* reset = new QPushButton(LocalizedText("[L155]Defaults"), this);
+  auto* reset = new QPushButton(LocalizedText(labels_, "[L155]Defaults"), this);
   reset->setObjectName("cmdReset");
-  reset->setToolTip(LocalizedText("[L158]Click this button to restore the default values"));
+  reset->setToolTip(
+      LocalizedText(labels_, "[L158]Click this button to restore the default values"));
   reset->setAutoDefault(false);
-  auto* ok = new QPushButton(LocalizedText("[L128]OK"), this);
+  auto* ok = new QPushButton(LocalizedText(labels_, "[L128]OK"), this);
   ok->setObjectName("cmdOK");
   ok->setDefault(true);
-  auto* cancel = new QPushButton(LocalizedText("[L129]Cancel"), this);
+  auto* cancel = new QPushButton(LocalizedText(labels_, "[L129]Cancel"), this);
   cancel->setObjectName("cmdCancel");
   cancel->setAutoDefault(false);
   ButtonRow()->addWidget(reset);
@@ -74,7 +75,7 @@ OptionsDialog::OptionsDialog(const std::string& printerName, OptionsSettings& se
     auto* button = qobject_cast<QPushButton*>(widget);
     const int member = button->property("member").toInt();
     connect(button, &QPushButton::clicked, this, [this, member] {
-      MacroPicker picker(this);
+      MacroPicker picker(labels_, this);
       picker.exec();
       InsertMacro(form_, member, picker.macro().toStdString());
     });
@@ -97,7 +98,7 @@ OptionsDialog::OptionsDialog(const std::string& printerName, OptionsSettings& se
 }
 
 void OptionsDialog::ShowHelp(const std::string& topic) {
-  const QuickHelpText help = QuickHelp(topic);
+  const QuickHelpText help = QuickHelp(labels_, topic);
   heading_->setText(QString::fromStdString(help.heading));
   content_->setText(QString::fromStdString(help.body));
 }
@@ -111,7 +112,7 @@ void OptionsDialog::ControlFocused(QWidget* control) {
 }
 
 void OptionsDialog::ResetDefaults() {
-  if (ShowMessageBox(QString::fromStdString(ResetDefaultsQuestion()), MessageIcon::kQuestion,
+  if (ShowMessageBox(QString::fromStdString(ResetDefaultsQuestion(labels_)), MessageIcon::kQuestion,
                      MessageButtons::kYesNoCancel, false, this) != MessageResult::kYes) {
     return;
   }
@@ -129,10 +130,10 @@ void OptionsDialog::Ok() {
   accept();
 }
 
-void RunOptionsDialog(RunLog& log, Folders& folders, const std::string& printerName,
-                      QWidget* parent) {
+void RunOptionsDialog(RunLog& log, const Labels& labels, Folders& folders,
+                      const std::string& printerName, QWidget* parent) {
   OptionsSettings settings(log, folders, printerName);
-  OptionsDialog dialog(printerName, settings, ReadTrueTypeFonts(), parent);
+  OptionsDialog dialog(labels, printerName, settings, ReadTrueTypeFonts(), parent);
   dialog.exec();
   if (dialog.Error()) std::rethrow_exception(dialog.Error());
 }

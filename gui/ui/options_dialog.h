@@ -16,7 +16,7 @@ class OptionsDialog : public SettingsDialog {
   Q_OBJECT
 
  public:
-  OptionsDialog(const std::string& printerName, OptionsSettings& settings,
+  OptionsDialog(const Labels& labels, const std::string& printerName, OptionsSettings& settings,
                 std::vector<FontEntry> fonts, QWidget* parent = nullptr);
 
   // Shows the help of a topic ("start", "tab_general", "pdffilename", ...).
@@ -40,7 +40,7 @@ class OptionsDialog : public SettingsDialog {
 
 // Shows the options dialog of `printerName` modally: loads its settings without consuming a
 // one-shot file, and raises the loading or writing error.
-void RunOptionsDialog(RunLog& log, Folders& folders, const std::string& printerName,
-                      QWidget* parent = nullptr);
+void RunOptionsDialog(RunLog& log, const Labels& labels, Folders& folders,
+                      const std::string& printerName, QWidget* parent = nullptr);
 
 }  // namespace nimbra

@@ -13,7 +13,8 @@
 
 namespace nimbra {
 
-PageBuilder::PageBuilder(QWidget* container) : container_(container) {
+PageBuilder::PageBuilder(const Labels& labels, QWidget* container)
+    : labels_(labels), container_(container) {
   grid_ = new QGridLayout(container);
   grid_->setColumnStretch(1, 1);
 }
@@ -22,7 +23,7 @@ QLineEdit* PageBuilder::Text(const char* name, const char* label, int maxLength)
   auto* edit = new QLineEdit(container_);
   edit->setObjectName(name);
   if (maxLength > 0) edit->setMaxLength(maxLength);
-  auto* caption = new QLabel(LocalizedText(label), container_);
+  auto* caption = new QLabel(LocalizedText(labels_, label), container_);
   caption->setBuddy(edit);
   ++row_;
   column_ = 2;
@@ -36,7 +37,7 @@ QComboBox* PageBuilder::List(const char* name, const char* label, bool acceptsTy
   list->setObjectName(name);
   list->setEditable(acceptsTypedText);
   if (acceptsTypedText) list->setInsertPolicy(QComboBox::NoInsert);
-  auto* caption = new QLabel(LocalizedText(label), container_);
+  auto* caption = new QLabel(LocalizedText(labels_, label), container_);
   caption->setBuddy(list);
   ++row_;
   column_ = 2;
@@ -46,7 +47,7 @@ QComboBox* PageBuilder::List(const char* name, const char* label, bool acceptsTy
 }
 
 QCheckBox* PageBuilder::Check(const char* name, const char* caption) {
-  auto* box = new QCheckBox(LocalizedText(caption), container_);
+  auto* box = new QCheckBox(LocalizedText(labels_, caption), container_);
   box->setObjectName(name);
   ++row_;
   column_ = 2;
@@ -55,7 +56,7 @@ QCheckBox* PageBuilder::Check(const char* name, const char* caption) {
 }
 
 QRadioButton* PageBuilder::Option(const char* name, int member, const char* caption) {
-  auto* button = new QRadioButton(LocalizedText(caption), container_);
+  auto* button = new QRadioButton(LocalizedText(labels_, caption), container_);
   button->setObjectName(name);
   button->setProperty("member", member);
   ++row_;
@@ -65,7 +66,7 @@ QRadioButton* PageBuilder::Option(const char* name, int member, const char* capt
 }
 
 QLabel* PageBuilder::Note(const char* text) {
-  auto* note = new QLabel(LocalizedText(text), container_);
+  auto* note = new QLabel(LocalizedText(labels_, text), container_);
   note->setWordWrap(true);
   ++row_;
   column_ = 2;
@@ -74,7 +75,7 @@ QLabel* PageBuilder::Note(const char* text) {
 }
 
 QGroupBox* PageBuilder::Frame(const char* name, const char* caption) {
-  auto* frame = new QGroupBox(LocalizedText(caption), container_);
+  auto* frame = new QGroupBox(LocalizedText(labels_, caption), container_);
   if (name) frame->setObjectName(name);
   ++row_;
   column_ = 2;
@@ -83,7 +84,7 @@ QGroupBox* PageBuilder::Frame(const char* name, const char* caption) {
 }
 
 QPushButton* PageBuilder::Button(const char* name, const char* caption) {
-  auto* button = new QPushButton(LocalizedText(caption), container_);
+  auto* button = new QPushButton(LocalizedText(labels_, caption), container_);
   button->setObjectName(name);
   button->setAutoDefault(false);
   After(button);

@@ -15,10 +15,12 @@ class QRadioButton;
 
 namespace nimbra {
 
+class Labels;
+
 class PageBuilder {
  public:
-  // Rows go into `container` (a page or a frame).
-  explicit PageBuilder(QWidget* container);
+  // Rows go into `container` (a page or a frame), their captions translated by `labels`.
+  PageBuilder(const Labels& labels, QWidget* container);
 
   QLineEdit* Text(const char* name, const char* label, int maxLength = 0);
   QComboBox* List(const char* name, const char* label, bool acceptsTypedText = false);
@@ -45,6 +47,7 @@ class PageBuilder {
   QWidget* Container() const { return container_; }
 
  private:
+  const Labels& labels_;
   QWidget* container_;
   QGridLayout* grid_;
   int row_ = -1;

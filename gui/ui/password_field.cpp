@@ -31,14 +31,14 @@ QIcon DrawnEye(const QColor& ink) {
 
 }  // namespace
 
-QAction* MakePasswordField(QLineEdit* edit) {
+QAction* MakePasswordField(const Labels& labels, QLineEdit* edit) {
   edit->setEchoMode(QLineEdit::Password);
   const QIcon icon = QIcon::fromTheme("view-reveal-symbolic",
                                       DrawnEye(edit->palette().color(QPalette::WindowText)));
   QAction* show = edit->addAction(icon, QLineEdit::TrailingPosition);
   show->setObjectName("actShowPassword");
   show->setCheckable(true);
-  show->setToolTip(QString::fromStdString(Localize("[L170]Show password")));
+  show->setToolTip(QString::fromStdString(labels.Localize("[L170]Show password")));
   QObject::connect(show, &QAction::toggled, edit, [edit](bool shown) {
     edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
   });

@@ -7,7 +7,9 @@ class QLineEdit;
 
 namespace nimbra {
 
+class Labels;
+
 // Masks `edit` and adds the show button; returns the button's action.
-QAction* MakePasswordField(QLineEdit* edit);
+QAction* MakePasswordField(const Labels& labels, QLineEdit* edit);
 
 }  // namespace nimbra

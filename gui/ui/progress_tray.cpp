@@ -6,16 +6,11 @@
 #include "settings/localisation.h"
 
 namespace nimbra {
-namespace {
-
-QString Localized(const char* labelled) { return QString::fromStdString(Localize(labelled)); }
-
-}  // namespace
-
-ProgressTray::ProgressTray(DesktopNotifications* notifications,
+ProgressTray::ProgressTray(const Labels& labels, DesktopNotifications* notifications,
                            std::function<long(const QString&)> readPageCount,
                            DesktopActions actions, QObject* parent)
     : QObject(parent),
+      labels_(labels),
       icon_(notifications, this),
       readPageCount_(std::move(readPageCount)),
       actions_(std::move(actions)) {
@@ -83,6 +78,10 @@ void ProgressTray::ShowBalloonTip(const QString& fileName, long pageCount) {
   icon_.SetVisible(true);
   // A balloon that reached nobody is not waited for.
   if (!icon_.ShowNotifyBalloonTip()) balloonClosed_ = true;
+}
+
+QString ProgressTray::Localized(const char* labelled) const {
+  return QString::fromStdString(labels_.Localize(labelled));
 }
 
 }  // namespace nimbra

@@ -15,6 +15,8 @@
 
 namespace nimbra {
 
+class Labels;
+
 class ProgressTray : public QObject {
   Q_OBJECT
 
@@ -22,8 +24,9 @@ class ProgressTray : public QObject {
   static constexpr int kFrameMs = 100;  // one frame; the page count is read every 12 frames
 
   // `readPageCount` reads the pages reported so far in a capture file (0 when none).
-  // `actions` carry out the balloon's actions on the finished file.
-  ProgressTray(DesktopNotifications* notifications,
+  // `actions` carry out the balloon's actions on the finished file. `labels` translate the tip
+  // and the balloon; they must outlive the tray.
+  ProgressTray(const Labels& labels, DesktopNotifications* notifications,
                std::function<long(const QString&)> readPageCount, DesktopActions actions = {},
                QObject* parent = nullptr);
 
@@ -48,6 +51,9 @@ class ProgressTray : public QObject {
   void TipChanged(const QString& tip);
 
  private:
+  QString Localized(const char* labelled) const;
+
+  const Labels& labels_;
   NotifyIcon icon_;
   std::function<long(const QString&)> readPageCount_;
   DesktopActions actions_;

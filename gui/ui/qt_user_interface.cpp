@@ -19,11 +19,12 @@ QString Q(std::string_view text) {
 
 }  // namespace
 
-QtUserInterface::QtUserInterface(RunLog& log, Folders& folders)
+QtUserInterface::QtUserInterface(RunLog& log, const Labels& labels, Folders& folders)
     : log_(log),
+      labels_(labels),
       folders_(folders),
       tray_(
-          &notifications_,
+          labels, &notifications_,
           [](const QString& file) { return static_cast<long>(ReadPageCount(file.toStdString())); },
           SystemDesktopActions(log)) {}
 
@@ -36,12 +37,12 @@ MessageResult QtUserInterface::ShowMessage(std::string_view text, MessageIcon ic
 
 std::string QtUserInterface::SaveAs(std::string_view proposedName, bool confirmOverwrite,
                                     bool setForeground) {
-  return nimbra::SaveAs(Q(proposedName), confirmOverwrite, setForeground).toStdString();
+  return nimbra::SaveAs(labels_, Q(proposedName), confirmOverwrite, setForeground).toStdString();
 }
 
 bool QtUserInterface::EditJobSettings(Dictionary& settings, std::string_view printerName,
                                       std::string& confirmedOutputFile) {
-  JobSettingsDialog dialog(std::string(printerName), settings, confirmedOutputFile,
+  JobSettingsDialog dialog(labels_, std::string(printerName), settings, confirmedOutputFile,
                            ReadTrueTypeFonts());
   // The dialog appears for a print job the person started elsewhere: it comes to the front.
   dialog.show();
@@ -51,11 +52,12 @@ bool QtUserInterface::EditJobSettings(Dictionary& settings, std::string_view pri
 }
 
 std::optional<std::string> QtUserInterface::SelectPrinter() {
-  return nimbra::SelectPrinter([](const std::vector<std::string>& names) { return PickPrinter(names); });
+  return nimbra::SelectPrinter(
+      [this](const std::vector<std::string>& names) { return PickPrinter(labels_, names); });
 }
 
 void QtUserInterface::ShowOptionsDialog(std::string_view printerName) {
-  RunOptionsDialog(log_, folders_, std::string(printerName));
+  RunOptionsDialog(log_, labels_, folders_, std::string(printerName));
 }
 
 void QtUserInterface::SetTip(std::string_view tipText) { tray_.SetTip(Q(tipText)); }

@@ -9,15 +9,17 @@
 #include "gui/ui/progress_tray.h"
 #include "gui/user_interface/user_interface.h"
 #include "settings/folders.h"
+#include "settings/localisation.h"
 #include "settings/log.h"
 
 namespace nimbra {
 
 class QtUserInterface : public UserInterface {
  public:
-  // Messages and what the desktop failed to open are written to `log`; the options dialog
-  // edits the settings files in the data folder of `folders`.
-  QtUserInterface(RunLog& log, Folders& folders);
+  // Messages and what the desktop failed to open are written to `log`; the windows' texts are
+  // translated by `labels`, the run's own (loaded by the run's start-up, before any window); the
+  // options dialog edits the settings files in the data folder of `folders`.
+  QtUserInterface(RunLog& log, const Labels& labels, Folders& folders);
 
   bool DialogsAvailable() const override { return true; }
   bool JobSettingsDialogAvailable() const override { return true; }
@@ -40,6 +42,7 @@ class QtUserInterface : public UserInterface {
 
  private:
   RunLog& log_;
+  const Labels& labels_;
   Folders& folders_;
   DesktopNotifications notifications_;
   ProgressTray tray_;

@@ -9,6 +9,8 @@ class QWidget;
 
 namespace nimbra {
 
+class Labels;
+
 // Shows one file dialog modally; true when it was accepted. Tests put their own driver here.
 using FileDialogRunner = std::function<bool(QFileDialog&)>;
 // Asks the overwrite question (Yes/No); true for Yes.
@@ -17,25 +19,26 @@ using OverwriteAsker = std::function<bool(const QString& question)>;
 // The overwrite question for `fileName`: label 94 of the language file with every "%1" replaced
 // by the name, else "The PDF file already exists.", the name and "Do you want to overwrite it?"
 // separated by blank lines.
-QString OverwriteQuestion(const QString& fileName);
+QString OverwriteQuestion(const Labels& labels, const QString& fileName);
 
 // "PDF Documents (*.pdf)" and "All Files (*)", localised.
-QString PdfFileFilters();
+QString PdfFileFilters(const Labels& labels);
 
 // The save dialog with our own overwrite confirmation. An `initial` naming an existing folder
 // starts there with an empty name; otherwise `initial` is the proposed name (with its folder).
 // A chosen file that exists is questioned when `confirmOverwrite`: No shows the dialog again.
 // Returns the chosen name, or "" when cancelled.
-QString ShowSaveFileDialog(const QString& initial, bool confirmOverwrite,
+QString ShowSaveFileDialog(const Labels& labels, const QString& initial, bool confirmOverwrite,
                            const FileDialogRunner& run, const OverwriteAsker& ask,
                            QWidget* parent = nullptr);
 
 // The open dialog of the browse buttons; `mustExist` for a background file.
-QString ShowOpenFileDialog(const QString& title, const QString& initial, bool mustExist,
-                           const FileDialogRunner& run, QWidget* parent = nullptr);
+QString ShowOpenFileDialog(const Labels& labels, const QString& title, const QString& initial,
+                           bool mustExist, const FileDialogRunner& run, QWidget* parent = nullptr);
 
 // Save As of a job: an empty proposal becomes "*.pdf"; `setForeground` brings the dialog to the
 // front. The real dialog and message box are used.
-QString SaveAs(const QString& proposedName, bool confirmOverwrite, bool setForeground);
+QString SaveAs(const Labels& labels, const QString& proposedName, bool confirmOverwrite,
+               bool setForeground);
 
 }  // namespace nimbra

@@ -55,8 +55,9 @@ void Fill(QWidget* widget, const std::string& colorText) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(DialogKind kind, std::vector<FontEntry> fonts, QWidget* parent)
-    : QDialog(parent), rules_(kind, std::move(fonts)), form_(this) {
+SettingsDialog::SettingsDialog(const Labels& labels, DialogKind kind, std::vector<FontEntry> fonts,
+                               QWidget* parent)
+    : QDialog(parent), labels_(labels), rules_(labels, kind, std::move(fonts)), form_(this) {
   auto* main = new QVBoxLayout(this);
   content_ = new QHBoxLayout;
   tabs_ = new QTabWidget(this);
@@ -141,8 +142,9 @@ void SettingsDialog::UpdatePreview() {
   const PreviewGeometry geometry{double(paper->width()), double(paper->height()),
                                  double(marker->width()), double(marker->height())};
   const MarkerPlacement at = PreviewMarkerPlacement(
-      KeyAtPosition(*VerticalPositionList(), form_.Selected("cbWatermarkVerticalPosition")),
-      KeyAtPosition(*HorizontalPositionList(), form_.Selected("cbWatermarkHorizontalPosition")),
+      KeyAtPosition(*VerticalPositionList(labels_), form_.Selected("cbWatermarkVerticalPosition")),
+      KeyAtPosition(*HorizontalPositionList(labels_),
+                    form_.Selected("cbWatermarkHorizontalPosition")),
       form_.Text("txtWatermarkVerticalAdjustment"), form_.Text("txtWatermarkHorizontalAdjustment"),
       geometry);
   marker->move(qRound(at.left), qRound(at.top));
@@ -150,7 +152,7 @@ void SettingsDialog::UpdatePreview() {
 
 std::string SettingsDialog::BrowseOutput(bool confirmOverwrite) {
   const QString chosen = ShowSaveFileDialog(
-      QString::fromStdString(form_.Text("txtPDFFileName")), confirmOverwrite,
+      labels_, QString::fromStdString(form_.Text("txtPDFFileName")), confirmOverwrite,
       [](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; },
       [this](const QString& question) {
         return ShowMessageBox(question, MessageIcon::kExclamation, MessageButtons::kYesNo, false,
@@ -163,7 +165,7 @@ std::string SettingsDialog::BrowseOutput(bool confirmOverwrite) {
 
 void SettingsDialog::BrowsePdf(const char* field, const char* title, bool mustExist) {
   const QString chosen = ShowOpenFileDialog(
-      LocalizedText(title), QString::fromStdString(form_.Text(field)), mustExist,
+      labels_, LocalizedText(labels_, title), QString::fromStdString(form_.Text(field)), mustExist,
       [](QFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; }, this);
   if (!chosen.isEmpty()) form_.SetText(field, chosen.toStdString());
 }
@@ -173,7 +175,7 @@ void SettingsDialog::BrowseColor() {
   form_.SetText("txtWatermarkColor", start);
   QColorDialog picker(this);
   picker.setOption(QColorDialog::DontUseNativeDialog);
-  picker.setWindowTitle(LocalizedText("[L136]Select Watermark Color"));
+  picker.setWindowTitle(LocalizedText(labels_, "[L136]Select Watermark Color"));
   picker.setCurrentColor(QColor(QString::fromStdString(PreviewColor(start))));
   // A cancelled picker keeps the colour it started with.
   if (picker.exec() != QDialog::Accepted) return;
@@ -187,7 +189,7 @@ void SettingsDialog::Warn(const std::string& text) {
 }
 
 bool SettingsDialog::ConfirmOverwriteOf(const std::string& fileName) {
-  return ShowMessageBox(OverwriteQuestion(QString::fromStdString(fileName)),
+  return ShowMessageBox(OverwriteQuestion(labels_, QString::fromStdString(fileName)),
                         MessageIcon::kExclamation, MessageButtons::kYesNoCancel, false,
                         this) == MessageResult::kYes;
 }

@@ -24,7 +24,9 @@ class SettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  SettingsDialog(DialogKind kind, std::vector<FontEntry> fonts, QWidget* parent = nullptr);
+  // `labels` translate every text of the dialog; they must outlive it.
+  SettingsDialog(const Labels& labels, DialogKind kind, std::vector<FontEntry> fonts,
+                 QWidget* parent = nullptr);
 
   // The pages shown, in tab order.
   const std::vector<DialogPage>& Pages() const { return pages_; }
@@ -62,6 +64,7 @@ class SettingsDialog : public QDialog {
   QHBoxLayout* ButtonRow() const { return buttons_; }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  const Labels& labels_;
   SettingsForm rules_;
   QtFormControls form_;
 

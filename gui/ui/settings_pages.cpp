@@ -84,18 +84,18 @@ void WatermarkRows(PageBuilder& rows, bool options) {
   rows.Beside(PreviewPaper());
 }
 
-QWidget* AboutPage(QWidget* parent) {
+QWidget* AboutPage(const Labels& labels, QWidget* parent) {
   QWidget* page = NewPage(parent, "about");
-  PageBuilder rows(page);
-  rows.Wide(new AboutPanel);
+  PageBuilder rows(labels, page);
+  rows.Wide(new AboutPanel(labels));
   rows.Finish();
   return page;
 }
 
 // The pages of the per-job settings dialog, one function each, in the order of its tabs.
-QWidget* JobGeneralPage(QWidget* parent) {
+QWidget* JobGeneralPage(const Labels& labels, QWidget* parent) {
   QWidget* general = NewPage(parent, "general");
-  PageBuilder g(general);
+  PageBuilder g(labels, general);
   g.Text("txtPDFFileName", "[L49]PDF &File Name");
   g.Button("cmdBrowsePDFFileName", "...");
   g.List("cbQuality", "[L50]&Quality");
@@ -105,9 +105,9 @@ QWidget* JobGeneralPage(QWidget* parent) {
   return general;
 }
 
-QWidget* JobDocumentPage(QWidget* parent) {
+QWidget* JobDocumentPage(const Labels& labels, QWidget* parent) {
   QWidget* document = NewPage(parent, "document");
-  PageBuilder d(document);
+  PageBuilder d(labels, document);
   d.Text("txtAuthor", "[L68]Author");
   d.Text("txtTitle", "[L69]Title");
   d.Text("txtSubject", "[L70]Subject");
@@ -116,17 +116,17 @@ QWidget* JobDocumentPage(QWidget* parent) {
   return document;
 }
 
-QWidget* JobWatermarkPage(QWidget* parent) {
+QWidget* JobWatermarkPage(const Labels& labels, QWidget* parent) {
   QWidget* watermark = NewPage(parent, "watermark");
-  PageBuilder w(watermark);
+  PageBuilder w(labels, watermark);
   WatermarkRows(w, false);
   w.Finish();
   return watermark;
 }
 
-QWidget* JobMergePage(QWidget* parent) {
+QWidget* JobMergePage(const Labels& labels, QWidget* parent) {
   QWidget* merge = NewPage(parent, "merge");
-  PageBuilder m(merge);
+  PageBuilder m(labels, merge);
   m.Text("txtAppendFileName", "[L59]Append PDF");
   m.Button("cmdAppendFileName", "...");
   m.List("cbAppendPosition", "[L60]Position");
@@ -143,13 +143,13 @@ QWidget* JobMergePage(QWidget* parent) {
   return merge;
 }
 
-QWidget* JobSecurityPage(QWidget* parent) {
+QWidget* JobSecurityPage(const Labels& labels, QWidget* parent) {
   QWidget* security = NewPage(parent, "security");
-  PageBuilder s(security);
-  MakePasswordField(s.Text("txtOwnerPassword", "[L52]Owner password"));
-  MakePasswordField(s.Text("txtUserPassword", "[L53]User password"));
+  PageBuilder s(labels, security);
+  MakePasswordField(labels, s.Text("txtOwnerPassword", "[L52]Owner password"));
+  MakePasswordField(labels, s.Text("txtUserPassword", "[L53]User password"));
   s.List("cbKeyLength", "[L54]Key Length");
-  PageBuilder p(s.Frame("framePermissions", "[L55]Permissions"));
+  PageBuilder p(labels, s.Frame("framePermissions", "[L55]Permissions"));
   p.Check("chkPermissions", "[L56]Set Permissions");
   p.List("cbPermissionsPrint", "[L57]Print");
   p.Check("chkPermissionsCopy", "[L58]Copy to clipboard");
@@ -157,26 +157,26 @@ QWidget* JobSecurityPage(QWidget* parent) {
   return security;
 }
 
-QWidget* JobOtherPage(QWidget* parent) {
+QWidget* JobOtherPage(const Labels& labels, QWidget* parent) {
   QWidget* other = NewPage(parent, "other");
-  PageBuilder o(other);
+  PageBuilder o(labels, other);
   o.List("cbZoom", "[L151]Initial zoom level", true);
   o.Finish();
   return other;
 }
 
 // The pages of the options dialog, one function each, in the order of the dialog's tabs.
-QWidget* OptionsGeneralPage(QWidget* parent) {
+QWidget* OptionsGeneralPage(const Labels& labels, QWidget* parent) {
   QWidget* general = NewPage(parent, "general");
-  PageBuilder g(general);
-  PageBuilder output(g.Frame(nullptr, "[L25]Output"));
+  PageBuilder g(labels, general);
+  PageBuilder output(labels, g.Frame(nullptr, "[L25]Output"));
   output.Text("txtPDFFileName", "[L26]PDF &File Name");
   output.Button("cmdBrowsePDFFileName", "...");
   output.MacroButton(0);
   output.Check("chkConfirmOverwrite", "[L27]Confirm overwrite");
   output.Check("chkRememberLastFileName", "[L134]Remember last filename");
   output.Check("chkRememberLastFolderName", "[L135]Remember last folder");
-  PageBuilder showPdf(g.Frame(nullptr, "[L28]Show PDF"));
+  PageBuilder showPdf(labels, g.Frame(nullptr, "[L28]Show PDF"));
   showPdf.Note("[L29]Open the PDF document after creation?");
   showPdf.Option("optShowPDF", 0, "[L30]Ask");
   showPdf.Option("optShowPDF", 1, "[L31]Yes");
@@ -185,39 +185,39 @@ QWidget* OptionsGeneralPage(QWidget* parent) {
   return general;
 }
 
-QWidget* OptionsDialogsPage(QWidget* parent) {
+QWidget* OptionsDialogsPage(const Labels& labels, QWidget* parent) {
   QWidget* dialogs = NewPage(parent, "dialogs");
-  PageBuilder dl(dialogs);
-  PageBuilder saveAs(dl.Frame(nullptr, "[L1]Save As - Dialog"));
+  PageBuilder dl(labels, dialogs);
+  PageBuilder saveAs(labels, dl.Frame(nullptr, "[L1]Save As - Dialog"));
   saveAs.Note("[L2]When will the \"Save As\" dialog be shown?");
   saveAs.Option("optShowDialog", 0, "[L3]When no file name is specified");
   saveAs.Option("optShowDialog", 1, "[L4]Always");
   saveAs.Option("optShowDialog", 2, "[L5]Never");
-  PageBuilder settings(dl.Frame(nullptr, "[L6]PDF Settings - Dialog"));
+  PageBuilder settings(labels, dl.Frame(nullptr, "[L6]PDF Settings - Dialog"));
   settings.Note("[L7]When should the \"PDF Settings\" dialog be shown?");
   settings.Option("rbShowSettings", 0, "[L8]Always");
   settings.Option("rbShowSettings", 1, "[L9]Never");
-  PageBuilder others(dl.Frame(nullptr, "[L10]Other Dialogs"));
+  PageBuilder others(labels, dl.Frame(nullptr, "[L10]Other Dialogs"));
   others.Check("chkSuppressErrors", "[L11]Suppress all errors");
   dl.Finish();
   return dialogs;
 }
 
-QWidget* OptionsDocumentPage(QWidget* parent) {
+QWidget* OptionsDocumentPage(const Labels& labels, QWidget* parent) {
   QWidget* document = NewPage(parent, "document");
-  PageBuilder d(document);
-  PageBuilder properties(d.Frame(nullptr, "[L18]Document Properties"));
+  PageBuilder d(labels, document);
+  PageBuilder properties(labels, d.Frame(nullptr, "[L18]Document Properties"));
   properties.Text("txtAuthor", "[L19]Author");
   properties.MacroButton(4);
-  properties.After(new QCheckBox(LocalizedText("[L20]Use Default")));
+  properties.After(new QCheckBox(LocalizedText(labels, "[L20]Use Default")));
   properties.Text("txtTitle", "[L22]Title");
   properties.MacroButton(5);
-  properties.After(new QCheckBox(LocalizedText("[L21]Use Default")));
+  properties.After(new QCheckBox(LocalizedText(labels, "[L21]Use Default")));
   properties.Text("txtSubject", "[L23]Subject");
   properties.MacroButton(6);
   properties.Text("txtKeywords", "[L24]Keywords");
   properties.MacroButton(7);
-  PageBuilder quality(d.Frame(nullptr, "[L33]Quality Settings"));
+  PageBuilder quality(labels, d.Frame(nullptr, "[L33]Quality Settings"));
   quality.List("cbQuality", "[L34]PDF &Quality");
   d.Finish();
   // The "Use Default" boxes stand beside their fields; name them after creation.
@@ -227,24 +227,24 @@ QWidget* OptionsDocumentPage(QWidget* parent) {
   return document;
 }
 
-QWidget* OptionsWatermarkPage(QWidget* parent) {
+QWidget* OptionsWatermarkPage(const Labels& labels, QWidget* parent) {
   QWidget* watermark = NewPage(parent, "watermark");
-  PageBuilder w(watermark);
-  PageBuilder wf(w.Frame(nullptr, "[L13]Watermark"));
+  PageBuilder w(labels, watermark);
+  PageBuilder wf(labels, w.Frame(nullptr, "[L13]Watermark"));
   WatermarkRows(wf, true);
   w.Finish();
   return watermark;
 }
 
-QWidget* OptionsMergePage(QWidget* parent) {
+QWidget* OptionsMergePage(const Labels& labels, QWidget* parent) {
   QWidget* merge = NewPage(parent, "merge");
-  PageBuilder m(merge);
-  PageBuilder append(m.Frame(nullptr, "[L35]Append To PDF"));
+  PageBuilder m(labels, merge);
+  PageBuilder append(labels, m.Frame(nullptr, "[L35]Append To PDF"));
   append.Text("txtAppendFileName", "[L36]Append PDF");
   append.Button("cmdAppendFileName", "...");
   append.MacroButton(1);
   append.List("cbAppendPosition", "[L37]Position");
-  PageBuilder superimpose(m.Frame(nullptr, "[L38]Superimpose Documents"));
+  PageBuilder superimpose(labels, m.Frame(nullptr, "[L38]Superimpose Documents"));
   superimpose.Text("txtSuperimposeFileName", "[L39]Background PDF");
   superimpose.Button("cmdSuperimposeFileName", "...");
   superimpose.MacroButton(2);
@@ -252,16 +252,16 @@ QWidget* OptionsMergePage(QWidget* parent) {
   return merge;
 }
 
-QWidget* OptionsSecurityPage(QWidget* parent) {
+QWidget* OptionsSecurityPage(const Labels& labels, QWidget* parent) {
   QWidget* security = NewPage(parent, "security");
-  PageBuilder s(security);
-  PageBuilder passwords(s.Frame(nullptr, "[L40]Password Protection"));
-  MakePasswordField(passwords.Text("txtOwnerPassword", "[L41]Owner password"));
+  PageBuilder s(labels, security);
+  PageBuilder passwords(labels, s.Frame(nullptr, "[L40]Password Protection"));
+  MakePasswordField(labels, passwords.Text("txtOwnerPassword", "[L41]Owner password"));
   passwords.MacroButton(8);
-  MakePasswordField(passwords.Text("txtUserPassword", "[L42]User password"));
+  MakePasswordField(labels, passwords.Text("txtUserPassword", "[L42]User password"));
   passwords.MacroButton(9);
   passwords.List("cbKeyLength", "[L43]Key Length");
-  PageBuilder permissions(s.Frame("framePermissions", "[L44]Permissions"));
+  PageBuilder permissions(labels, s.Frame("framePermissions", "[L44]Permissions"));
   permissions.Check("chkPermissions", "[L45]Set Permissions");
   permissions.List("cbPermissionsPrint", "[L46]Print");
   permissions.Check("chkPermissionsCopy", "[L47]Copy to clipboard");
@@ -269,10 +269,10 @@ QWidget* OptionsSecurityPage(QWidget* parent) {
   return security;
 }
 
-QWidget* OptionsOtherPage(QWidget* parent) {
+QWidget* OptionsOtherPage(const Labels& labels, QWidget* parent) {
   QWidget* other = NewPage(parent, "other");
-  PageBuilder o(other);
-  PageBuilder view(o.Frame(nullptr, "[L154]Other Settings"));
+  PageBuilder o(labels, other);
+  PageBuilder view(labels, o.Frame(nullptr, "[L154]Other Settings"));
   view.List("cbZoom", "[L151]Initial zoom level", true);
   view.Check("chkOpenFolder", "[L132]Open destination folder after creation");
   o.Finish();
@@ -281,28 +281,28 @@ QWidget* OptionsOtherPage(QWidget* parent) {
 
 }  // namespace
 
-SettingsPageList BuildJobSettingsPages(QWidget* parent) {
+SettingsPageList BuildJobSettingsPages(const Labels& labels, QWidget* parent) {
   SettingsPageList pages;
-  pages.emplace_back("general", JobGeneralPage(parent));
-  pages.emplace_back("document", JobDocumentPage(parent));
-  pages.emplace_back("watermark", JobWatermarkPage(parent));
-  pages.emplace_back("merge", JobMergePage(parent));
-  pages.emplace_back("security", JobSecurityPage(parent));
-  pages.emplace_back("other", JobOtherPage(parent));
-  pages.emplace_back("about", AboutPage(parent));
+  pages.emplace_back("general", JobGeneralPage(labels, parent));
+  pages.emplace_back("document", JobDocumentPage(labels, parent));
+  pages.emplace_back("watermark", JobWatermarkPage(labels, parent));
+  pages.emplace_back("merge", JobMergePage(labels, parent));
+  pages.emplace_back("security", JobSecurityPage(labels, parent));
+  pages.emplace_back("other", JobOtherPage(labels, parent));
+  pages.emplace_back("about", AboutPage(labels, parent));
   return pages;
 }
 
-SettingsPageList BuildOptionsPages(QWidget* parent) {
+SettingsPageList BuildOptionsPages(const Labels& labels, QWidget* parent) {
   SettingsPageList pages;
-  pages.emplace_back("general", OptionsGeneralPage(parent));
-  pages.emplace_back("dialogs", OptionsDialogsPage(parent));
-  pages.emplace_back("document", OptionsDocumentPage(parent));
-  pages.emplace_back("watermark", OptionsWatermarkPage(parent));
-  pages.emplace_back("merge", OptionsMergePage(parent));
-  pages.emplace_back("security", OptionsSecurityPage(parent));
-  pages.emplace_back("other", OptionsOtherPage(parent));
-  pages.emplace_back("about", AboutPage(parent));
+  pages.emplace_back("general", OptionsGeneralPage(labels, parent));
+  pages.emplace_back("dialogs", OptionsDialogsPage(labels, parent));
+  pages.emplace_back("document", OptionsDocumentPage(labels, parent));
+  pages.emplace_back("watermark", OptionsWatermarkPage(labels, parent));
+  pages.emplace_back("merge", OptionsMergePage(labels, parent));
+  pages.emplace_back("security", OptionsSecurityPage(labels, parent));
+  pages.emplace_back("other", OptionsOtherPage(labels, parent));
+  pages.emplace_back("about", AboutPage(labels, parent));
   return pages;
 }
 

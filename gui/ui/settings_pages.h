@@ -1,7 +1,7 @@
 #pragma once
 // The pages of the two settings dialogs with every control named as "hidecontrols" and
 // "disablecontrols" name them. Each page carries its key ("general", "document", ...) in the
-// property "pageKey".
+// property "pageKey"; its captions are translated by the labels passed in.
 #include <QWidget>
 #include <string>
 #include <utility>
@@ -9,11 +9,13 @@
 
 namespace nimbra {
 
+class Labels;
+
 using SettingsPageList = std::vector<std::pair<std::string, QWidget*>>;
 
 // general, document, watermark, merge, security, other, about.
-SettingsPageList BuildJobSettingsPages(QWidget* parent);
+SettingsPageList BuildJobSettingsPages(const Labels& labels, QWidget* parent);
 // general, dialogs, document, watermark, merge, security, other, about.
-SettingsPageList BuildOptionsPages(QWidget* parent);
+SettingsPageList BuildOptionsPages(const Labels& labels, QWidget* parent);
 
 }  // namespace nimbra

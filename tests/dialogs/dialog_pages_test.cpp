@@ -14,7 +14,7 @@ std::vector<std::string> Keys(const std::vector<DialogPage>& pages) {
 }
 
 TEST(DialogPages, HidetabsRemovesExactlyThePagesItNames) {
-  LoadLanguageFrom("/nonexistent");
+  const Labels labels;  // no language file: the English captions
   using Keys_ = std::vector<std::string>;
   struct Case {
     const char* hidetabs;
@@ -28,13 +28,14 @@ TEST(DialogPages, HidetabsRemovesExactlyThePagesItNames) {
            Case{"Watermark", {"general", "document", "watermark", "merge", "security", "other", "about"}},
            Case{"general,document,watermark,merge,security,other,about", {}},
        }) {
-    EXPECT_EQ(Keys(VisiblePages(DialogKind::kJobSettings, c.hidetabs)), c.shown) << c.hidetabs;
+    EXPECT_EQ(Keys(VisiblePages(labels, DialogKind::kJobSettings, c.hidetabs)), c.shown)
+        << c.hidetabs;
   }
   // The options dialog shows every page, the dialogs page among them.
-  EXPECT_EQ(Keys(VisiblePages(DialogKind::kOptions, "general,dialogs")),
+  EXPECT_EQ(Keys(VisiblePages(labels, DialogKind::kOptions, "general,dialogs")),
             (Keys_{"general", "dialogs", "document", "watermark", "merge", "security", "other",
                    "about"}));
-  EXPECT_EQ(VisiblePages(DialogKind::kJobSettings, "")[0].caption, "General");
+  EXPECT_EQ(VisiblePages(labels, DialogKind::kJobSettings, "")[0].caption, "General");
 }
 
 TEST(DialogPages, ControlListsAreSplitAtCommasAndTakenExactly) {

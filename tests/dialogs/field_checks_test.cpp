@@ -1,9 +1,9 @@
 // The checks run on leaving a field: each entry is normalised or emptied, never reported.
+#include "gui/dialogs/field_checks.h"
+
 #include <gtest/gtest.h>
 
-#include "gui/dialogs/field_checks.h"
 #include "gui/dialogs/settings_form.h"
-#include "settings/localisation.h"
 #include "tests/dialogs/form_values_support.h"
 
 namespace nimbra {
@@ -70,7 +70,6 @@ INSTANTIATE_TEST_SUITE_P(
 class LeavingAList : public testing::Test {
  protected:
   void SetUp() override {
-    LoadLanguageFrom("/nonexistent");
     form_.SetItems("cbZoom", {"Fit all", "Fit width"});
     form_.SetItems("cbWatermarkRotation", {"Lower left corner to Upper right corner",
                                            "Upper left corner to Lower right corner"});

@@ -20,7 +20,6 @@ using test_support::ScratchFolder;
 class Validation : public testing::Test {
  protected:
   void SetUp() override {
-    LoadLanguageFrom("/nonexistent");
     WriteTextFile(scratch_ / "existing.pdf", "%PDF");
     WriteTextFile(scratch_ / "append.pdf", "%PDF");
     MkDirRecurse(scratch_ / "app/forms");
@@ -36,11 +35,12 @@ class Validation : public testing::Test {
       questions_.push_back(file);
       return answer_;
     };
-    return ValidateJobSettings(*settings_, confirmed, prompts);
+    return ValidateJobSettings(labels_, *settings_, confirmed, prompts);
   }
 
   ScratchFolder scratch_{"dialogs-validation"};
   ScopedEnv appFolder_{"NIMBRA_APP_FOLDER", scratch_ / "app"};
+  const Labels labels_;  // no language file: the English messages
   DictionaryPtr settings_;
   std::vector<std::string> warnings_;
   std::vector<std::string> questions_;

@@ -32,7 +32,6 @@ class OptionsSettingsTest : public testing::Test {
     MkDirRecurse(scratch_ / "app");
     MkDirRecurse(scratch_ / "tmp");
     log_.SetSessionId("test");
-    LoadLanguageFrom(scratch_ / "app");
     data_ = folders_.DataFolder();
   }
 
@@ -42,6 +41,7 @@ class OptionsSettingsTest : public testing::Test {
   // Found on first use, after SetUp set the environment.
   Folders folders_;
   RunLog log_{folders_};
+  const Labels labels_{scratch_ / "app"};
 };
 
 TEST_F(OptionsSettingsTest, DefaultsThenOkWritesEveryDefaultKey) {
@@ -55,7 +55,7 @@ TEST_F(OptionsSettingsTest, DefaultsThenOkWritesEveryDefaultKey) {
   EXPECT_EQ(options.Settings().Item("output"), "/srv/x.pdf");
   EXPECT_TRUE(PathExists(data_ + "/runonce@Nimbra_Creator.ini"));  // left for the next job
 
-  SettingsForm rules(DialogKind::kOptions, ReadTrueTypeFonts());
+  SettingsForm rules(labels_, DialogKind::kOptions, ReadTrueTypeFonts());
   test::FormValues form;
   rules.FillLists(form);
   rules.SetConfig(options.Settings(), form);
@@ -80,7 +80,7 @@ TEST_F(OptionsSettingsTest, DefaultsThenOkWritesEveryDefaultKey) {
 
 TEST_F(OptionsSettingsTest, OkStoresWhatTheFormShows) {
   OptionsSettings options(log_, folders_, "Nimbra_Creator");
-  SettingsForm rules(DialogKind::kOptions, {});
+  SettingsForm rules(labels_, DialogKind::kOptions, {});
   test::FormValues form;
   rules.FillLists(form);
   rules.SetConfig(options.Settings(), form);

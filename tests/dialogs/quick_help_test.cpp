@@ -38,25 +38,25 @@ std::vector<std::string> AllTopics() {
 
 TEST(QuickHelp, WithoutALanguageFileEveryTopicSaysNoHelpAvailable) {
   ScratchFolder empty("dialogs-help");
-  LoadLanguageFrom(empty.Path());
+  const Labels labels(empty.Path());
   for (const std::string& topic : AllTopics()) {
-    EXPECT_EQ(QuickHelp(topic), (QuickHelpText{"No Help Available", "[" + topic + "]"})) << topic;
+    EXPECT_EQ(QuickHelp(labels, topic), (QuickHelpText{"No Help Available", "[" + topic + "]"}))
+        << topic;
   }
 }
 
 TEST(QuickHelp, TheShippedLanguageFileHasATextForEveryTopic) {
-  LoadLanguageFrom(std::string(NIMBRA_BINARY_DIR) + "/data");
+  const Labels labels(std::string(NIMBRA_BINARY_DIR) + "/data");
   for (const std::string& topic : AllTopics()) {
-    const QuickHelpText help = QuickHelp(topic);
+    const QuickHelpText help = QuickHelp(labels, topic);
     EXPECT_NE(help.heading, "No Help Available") << topic;
     EXPECT_FALSE(help.heading.empty()) << topic;
     EXPECT_FALSE(help.body.empty()) << topic;
     EXPECT_EQ(help.heading.find('\r'), std::string::npos) << topic;
   }
-  EXPECT_EQ(QuickHelp("watermarkposition").heading, "Position");
+  EXPECT_EQ(QuickHelp(labels, "watermarkposition").heading, "Position");
   // The shipped file translates nothing but the help: other labels keep their English text.
-  EXPECT_EQ(Localize("[L87]No Help Available"), "No Help Available");
-  LoadLanguageFrom("/nonexistent");
+  EXPECT_EQ(labels.Localize("[L87]No Help Available"), "No Help Available");
 }
 
 TEST(QuickHelp, TheFirstLineIsTheHeadingTheRestTheBody) {
@@ -65,12 +65,11 @@ TEST(QuickHelp, TheFirstLineIsTheHeadingTheRestTheBody) {
       folder / "labels.txt",
       test_support::Utf16LeBytes(u"QH_a=Heading\\nFirst\\nSecond\r\nQH_b=Only a heading\r\n"
                                  u"L87=Keine Hilfe\r\n"));
-  LoadLanguageFrom(folder.Path());
-  EXPECT_EQ(QuickHelp("a"), (QuickHelpText{"Heading", "First\r\nSecond"}));
-  EXPECT_EQ(QuickHelp("b"), (QuickHelpText{"Only a heading", ""}));
+  const Labels labels(folder.Path());
+  EXPECT_EQ(QuickHelp(labels, "a"), (QuickHelpText{"Heading", "First\r\nSecond"}));
+  EXPECT_EQ(QuickHelp(labels, "b"), (QuickHelpText{"Only a heading", ""}));
   // The fallback heading is translated like any label.
-  EXPECT_EQ(QuickHelp("c"), (QuickHelpText{"Keine Hilfe", "[c]"}));
-  LoadLanguageFrom("/nonexistent");
+  EXPECT_EQ(QuickHelp(labels, "c"), (QuickHelpText{"Keine Hilfe", "[c]"}));
 }
 
 }  // namespace

@@ -18,11 +18,9 @@ std::vector<FontEntry> TwoFonts() {
 
 class SettingsFormTest : public testing::Test {
  protected:
-  void SetUp() override { LoadLanguageFrom("/nonexistent"); }
-
   // The form of `kind` loaded from the defaults with `key` = `value`.
   test::FormValues Loaded(DialogKind kind, const std::string& key, const std::string& value) {
-    rules_ = std::make_unique<SettingsForm>(kind, TwoFonts());
+    rules_ = std::make_unique<SettingsForm>(labels_, kind, TwoFonts());
     test::FormValues form;
     rules_->FillLists(form);
     auto settings = DefaultSettings();
@@ -36,6 +34,7 @@ class SettingsFormTest : public testing::Test {
     rules_->GetConfig(form, *settings, defaultFolder);
     return settings;
   }
+  const Labels labels_;  // no language file: the English captions
   std::unique_ptr<SettingsForm> rules_;
 };
 
@@ -201,7 +200,7 @@ TEST_F(SettingsFormTest, AFontChosenForAnotherNameKeepsThatName) {
   // "arial.ttf" is not in the list; the stamp draws it with the font in its place. Until the
   // person picks another font the setting keeps its own name.
   rules_ = std::make_unique<SettingsForm>(
-      DialogKind::kOptions,
+      labels_, DialogKind::kOptions,
       std::vector<FontEntry>{{"Other.ttf", "Other", "/fonts/Other.ttf"},
                              {"Shown.ttf", "Shown", "/fonts/Shown.ttf"}});
   test::FormValues form;
@@ -215,7 +214,7 @@ TEST_F(SettingsFormTest, AFontChosenForAnotherNameKeepsThatName) {
   EXPECT_EQ(Saved(form)->Item("watermarkfontname"), "Other.ttf");
 
   // A machine without fonts to choose from keeps whatever the setting says.
-  rules_ = std::make_unique<SettingsForm>(DialogKind::kOptions, std::vector<FontEntry>{});
+  rules_ = std::make_unique<SettingsForm>(labels_, DialogKind::kOptions, std::vector<FontEntry>{});
   test::FormValues bare;
   rules_->FillLists(bare);
   rules_->SetConfig(*settings, bare);
@@ -290,7 +289,7 @@ TEST_F(SettingsFormTest, DefaultsSurviveALoadAndSave) {
   // Every key a control shows comes back as its default, except the quality list, which
   // always has an entry chosen and stores "default" for the empty default.
   for (DialogKind kind : {DialogKind::kJobSettings, DialogKind::kOptions}) {
-    rules_ = std::make_unique<SettingsForm>(kind, TwoFonts());
+    rules_ = std::make_unique<SettingsForm>(labels_, kind, TwoFonts());
     test::FormValues form;
     rules_->FillLists(form);
     auto defaults = DefaultSettings();

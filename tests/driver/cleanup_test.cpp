@@ -18,8 +18,9 @@ namespace {
 using delivery_test::DeliveryEnvironment;
 using delivery_test::FolderEntries;
 using delivery_test::PathExists;
-using test_support::ScratchFolder;
+using delivery_test::TestLabels;
 using delivery_test::UnwritableFolder;
+using test_support::ScratchFolder;
 using test_support::WriteFileBytes;
 
 [[maybe_unused]] auto* const kEnvironment =
@@ -165,14 +166,14 @@ TEST(Cleanup, UsesTheUserTemporaryFolderAndTheMarkerInTheApplicationFolder) {
 
   WriteFileBytes(temp + "/run1_printer.pdf", "x");
   WriteFileBytes(marker, "");
-  ASSERT_TRUE(IsDebugMode());
+  ASSERT_TRUE(TestLabels().IsDebugMode());
   std::string stepLabel;
-  Cleanup(folders, "run1", false, false, stepLabel);
+  Cleanup(folders, TestLabels(), "run1", false, false, stepLabel);
   EXPECT_TRUE(PathExists(temp + "/run1_printer.pdf"));
 
   ::unlink(marker.c_str());
-  ASSERT_FALSE(IsDebugMode());
-  Cleanup(folders, "run1", false, false, stepLabel);
+  ASSERT_FALSE(TestLabels().IsDebugMode());
+  Cleanup(folders, TestLabels(), "run1", false, false, stepLabel);
   EXPECT_FALSE(PathExists(temp + "/run1_printer.pdf"));
   EXPECT_EQ(stepLabel.rfind("Cleanup: Delete temp files from old sessions", 0), 0u);
 }

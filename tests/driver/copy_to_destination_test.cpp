@@ -25,6 +25,7 @@ using delivery_test::EmptyLog;
 using delivery_test::FolderEntries;
 using delivery_test::PathExists;
 using delivery_test::ScopedTmpfs;
+using delivery_test::TestLabels;
 using delivery_test::TestLog;
 using delivery_test::UnwritableFolder;
 using delivery_test::WaitingUserInterface;
@@ -66,7 +67,7 @@ TEST_F(CopyToDestinationTest, CopiesAndReplacesALongerFileCompletelyLeavingNothi
   WriteFileBytes(destination, std::string(50000, 'o'));
   ::chmod(destination.c_str(), 0640);
 
-  EXPECT_TRUE(CopyToDestination(source, destination, false, ui, TestLog()));
+  EXPECT_TRUE(CopyToDestination(source, destination, false, ui, TestLog(), TestLabels()));
 
   EXPECT_EQ(ReadFileBytes(destination), "%PDF-1.4 new document");
   // The replaced document keeps its permissions, and no temporary name is left behind.
@@ -78,7 +79,7 @@ TEST_F(CopyToDestinationTest, CopiesAndReplacesALongerFileCompletelyLeavingNothi
 
 TEST_F(CopyToDestinationTest, NewFileGetsTheModeTheUmaskAllows) {
   mode_t old = ::umask(027);
-  bool copied = CopyToDestination(source, destination, false, ui, TestLog());
+  bool copied = CopyToDestination(source, destination, false, ui, TestLog(), TestLabels());
   ::umask(old);
   ASSERT_TRUE(copied);
   EXPECT_EQ(ModeOf(destination), 0640u);
@@ -89,7 +90,7 @@ TEST_F(CopyToDestinationTest, ALinkAtTheDestinationStaysALinkAndItsFileIsReplace
   WriteFileBytes(real, "old");
   ASSERT_EQ(::symlink(real.c_str(), destination.c_str()), 0);
 
-  EXPECT_TRUE(CopyToDestination(source, destination, false, ui, TestLog()));
+  EXPECT_TRUE(CopyToDestination(source, destination, false, ui, TestLog(), TestLabels()));
 
   struct stat st {};
   ASSERT_EQ(::lstat(destination.c_str(), &st), 0);
@@ -178,7 +179,7 @@ TEST_F(CopyToDestinationTest, AnotherUsersLinkOrFileIsNeverWrittenThrough) {
 }
 
 TEST_F(CopyToDestinationTest, CopyOntoItselfKeepsTheContent) {
-  EXPECT_TRUE(CopyToDestination(source, source, false, ui, TestLog()));
+  EXPECT_TRUE(CopyToDestination(source, source, false, ui, TestLog(), TestLabels()));
   EXPECT_EQ(ReadFileBytes(source), "%PDF-1.4 new document");
 }
 
@@ -201,7 +202,7 @@ TEST_P(ImmediateFailureTest, MissingDestinationFolderFailsAtOnce) {
   ui.dialogsAvailable = c.dialogs;
   const std::string nowhere = dir / "no-such-folder/Report.pdf";
 
-  EXPECT_FALSE(CopyToDestination(source, nowhere, c.silent, ui, TestLog()));
+  EXPECT_FALSE(CopyToDestination(source, nowhere, c.silent, ui, TestLog(), TestLabels()));
 
   EXPECT_EQ(CountLogLines(kLockLine), 0);
   EXPECT_EQ(CountLogLines(std::string(kFailureLine) + source + " -> " + nowhere + "). Error 53: "),
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ImmediateFailureTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CopyToDestinationTest, MissingSourceFailsAtOnce) {
-  EXPECT_FALSE(CopyToDestination(dir / "gone.pdf", destination, true, ui, TestLog()));
+  EXPECT_FALSE(CopyToDestination(dir / "gone.pdf", destination, true, ui, TestLog(), TestLabels()));
   EXPECT_EQ(CountLogLines(kLockLine), 0);
   EXPECT_EQ(CountLogLines("Error 53: "), 1);
   EXPECT_FALSE(PathExists(destination));
@@ -234,7 +235,8 @@ TEST_F(CopyToDestinationTest, UnwritableDestinationFailsAfterItsRetries) {
   if (!locked.Available()) GTEST_SKIP() << locked.SkipReason();
 
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(CopyToDestination(source, destination, true, ui, TestLog(), kShortRetries));
+  EXPECT_FALSE(
+      CopyToDestination(source, destination, true, ui, TestLog(), TestLabels(), kShortRetries));
   auto elapsed = std::chrono::steady_clock::now() - start;
 
   EXPECT_GE(elapsed, kShortRetries.window);
@@ -256,7 +258,7 @@ TEST_F(CopyToDestinationTest, DestinationThatBecomesWritableDuringTheRetriesIsCo
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     locked.MakeWritable();
   });
-  const bool copied = CopyToDestination(source, destination, false, ui, TestLog());
+  const bool copied = CopyToDestination(source, destination, false, ui, TestLog(), TestLabels());
   viewer.join();
   EXPECT_TRUE(copied);
 
@@ -271,7 +273,8 @@ TEST_F(CopyToDestinationTest, RetryWhileStillLockedStartsOverAndCancelGivesUp) {
   if (!locked.Available()) GTEST_SKIP() << locked.SkipReason();
   ui.messageAnswers = {MessageResult::kRetry, MessageResult::kCancel};
 
-  EXPECT_FALSE(CopyToDestination(source, destination, false, ui, TestLog(), kShortRetries));
+  EXPECT_FALSE(
+      CopyToDestination(source, destination, false, ui, TestLog(), TestLabels(), kShortRetries));
 
   // Retry gave a second round of retries and a second question, answered Cancel.
   EXPECT_EQ(ui.messages.size(), 2u);
@@ -286,7 +289,8 @@ TEST_F(CopyToDestinationTest, RetryAfterTheLockIsGoneCopies) {
   ui.onShowMessage = [&] { locked.MakeWritable(); };
   ui.messageAnswers = {MessageResult::kRetry};
 
-  EXPECT_TRUE(CopyToDestination(source, destination, false, ui, TestLog(), kShortRetries));
+  EXPECT_TRUE(
+      CopyToDestination(source, destination, false, ui, TestLog(), TestLabels(), kShortRetries));
 
   EXPECT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ReadFileBytes(destination), "%PDF-1.4 new document");
@@ -299,7 +303,7 @@ TEST_F(CopyToDestinationTest, FullDiskFailsAtOnceAndKeepsTheExistingDestination)
   WriteFileBytes(source, std::string(256 * 1024, 'p'));
   ui.messageAnswers = {MessageResult::kCancel};
 
-  EXPECT_FALSE(CopyToDestination(source, destination, false, ui, TestLog()));
+  EXPECT_FALSE(CopyToDestination(source, destination, false, ui, TestLog(), TestLabels()));
 
   EXPECT_EQ(ReadFileBytes(destination), "previous document");
   EXPECT_EQ(FolderEntries(dir / "out"), std::vector<std::string>{"Report.pdf"});

@@ -57,6 +57,7 @@ std::string g_appFolder;
 // The environment's run: its folders and log (made after the variables are set).
 std::unique_ptr<Folders> g_folders;
 std::unique_ptr<RunLog> g_log;
+std::unique_ptr<Labels> g_labels;
 
 }  // namespace
 
@@ -71,11 +72,12 @@ void DeliveryEnvironment::SetUp() {
   g_folders = std::make_unique<Folders>();
   g_log = std::make_unique<RunLog>(*g_folders);
   g_log->SetSessionId("delivery-test");
-  LoadLanguageFrom(g_appFolder);
+  g_labels = std::make_unique<Labels>(g_appFolder);
 }
 
 void DeliveryEnvironment::TearDown() {
   g_log.reset();
+  g_labels.reset();
   g_folders.reset();
   g_tempFolder.reset();
   g_appScratch.reset();
@@ -85,6 +87,7 @@ const std::string& DeliveryEnvironment::TempRoot() { return g_tempRoot; }
 const std::string& DeliveryEnvironment::AppFolder() { return g_appFolder; }
 
 RunLog& TestLog() { return *g_log; }
+const Labels& TestLabels() { return *g_labels; }
 
 std::vector<std::string> LogLines() {
   std::vector<std::string> lines;

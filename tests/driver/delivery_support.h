@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/localisation.h"
 #include "settings/log.h"
 #include "tests/driver/fake_user_interface_support.h"
 #include "tests/support/file_bytes.h"
@@ -17,7 +18,8 @@ namespace nimbra::delivery_test {
 
 // Points TMPDIR and NIMBRA_APP_FOLDER at fresh folders (so the run's temporary folder, its log
 // and the debug marker are the test's own) and makes the run's log of session "delivery-test"
-// (TestLog()).
+// (TestLog()) and the labels of the test's application folder (TestLabels(): no language file,
+// the debug marker of that folder).
 // Register it from a test file:
 //   static auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new DeliveryEnvironment);
 class DeliveryEnvironment : public ::testing::Environment {
@@ -30,6 +32,7 @@ class DeliveryEnvironment : public ::testing::Environment {
 
 // The run's log of the tests, and the lines written to it so far; EmptyLog() forgets them.
 RunLog& TestLog();
+const Labels& TestLabels();
 std::vector<std::string> LogLines();
 void EmptyLog();
 // How many log lines contain `text`.

@@ -35,13 +35,13 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 // Runs the job the monitor would start for the fixture, with these settings of the printer.
-JobContext RunJob(const Sandbox& sandbox, FakeUserInterface& ui, RunLog& log, Settings settings,
-                  const std::string& sessionId = "job") {
+JobContext RunJob(const Sandbox& sandbox, FakeUserInterface& ui, RunLog& log, Labels& labels,
+                  Settings settings, const std::string& sessionId = "job") {
   // "showpdf" is "ask" by default, which would put a question before everything else.
   settings.insert(settings.begin(),
                   {{"statusfile", sandbox.out + "/status.txt"}, {"showpdf", "no"}});
   sandbox.WriteSettings(settings);
-  JobContext context(sandbox.RunFolders(), log);
+  JobContext context(sandbox.RunFolders(), log, labels);
   Startup(context,
           "ps=\"" + kTwoPages + "\", sessionid=\"" + sessionId +
               "\", doc=\"Two pages\", printer=\"Nimbra_Creator\"",
@@ -105,7 +105,8 @@ TEST(MakePDF, CancelledOrWithoutOutputTheJobEndsQuietly) {
     settings.emplace_back("runonerror", "touch " + test::Quoted(sandbox.out + "/onerror"));
     settings.emplace_back("afterprintprogram", "touch " + test::Quoted(sandbox.out + "/after"));
     RunLog log(sandbox.RunFolders());
-    RunJob(sandbox, ui, log, settings);
+    Labels labels;
+    RunJob(sandbox, ui, log, labels, settings);
     const auto lines = LogMessages(sandbox, "job");
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(InOrder(lines, {"Show GUI", c.lastLine}));
@@ -141,7 +142,8 @@ TEST(MakePDF, ProgressAndCompletionDisplay) {
     Settings settings = {{"showsettings", "never"}, {"output", pdf}, {"debug", "yes"}};
     settings.insert(settings.end(), c.settings.begin(), c.settings.end());
     RunLog log(sandbox.RunFolders());
-    JobContext context = RunJob(sandbox, ui, log, settings);
+    Labels labels;
+    JobContext context = RunJob(sandbox, ui, log, labels, settings);
     EXPECT_EQ(ui.calls, c.calls);
     EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
     const bool balloon = Contains(c.name, "defaults") || Contains(c.name, "showprogress no");
@@ -166,8 +168,9 @@ TEST(MakePDF, FailedCopyAsksToRetryUnlessErrorsAreSuppressed) {
   ui.messageAnswers = {MessageResult::kRetry, MessageResult::kCancel};
   const std::string destination = sandbox.out + "/missing/x.pdf";
   RunLog log(sandbox.RunFolders());
+  Labels labels;
   JobContext context =
-      RunJob(sandbox, ui, log, {{"showsettings", "never"}, {"output", destination}});
+      RunJob(sandbox, ui, log, labels, {{"showsettings", "never"}, {"output", destination}});
   ASSERT_EQ(ui.messages.size(), 2u);
   for (const auto& m : ui.messages) {
     EXPECT_EQ(m.icon, MessageIcon::kExclamation);
@@ -216,7 +219,8 @@ TEST(MakePDF, GhostscriptWithoutAnOutputFileIsAFailedDelivery) {
       settings.emplace_back(key, key == "output" ? sandbox.out + "/" + value : value);
     }
     RunLog log(sandbox.RunFolders());
-    JobContext context = RunJob(sandbox, ui, log, settings);
+    Labels labels;
+    JobContext context = RunJob(sandbox, ui, log, labels, settings);
     EXPECT_EQ(ui.balloons.size(), 0u);
     EXPECT_EQ(context.fileCount, 0);
     EXPECT_TRUE(context.runOnErrorDone);
@@ -235,8 +239,9 @@ TEST(MakePDF, FollowUpProgramsRunOnceWhenALaterStepFails) {
   // The copy fails (run-on-error starts in the pipeline), then the after-print program cannot be
   // started (its folder is missing): the error handler must not start run-on-error again.
   RunLog log(sandbox.RunFolders());
+  Labels labels;
   JobContext context =
-      RunJob(sandbox, ui, log,
+      RunJob(sandbox, ui, log, labels,
              {{"showsettings", "never"},
               {"suppresserrors", "no"},
               {"output", sandbox.out + "/missing/x.pdf"},
@@ -271,7 +276,8 @@ TEST(MakePDF, SuppressedErrorsAreStillReportedEverywhereButOnScreen) {
        {"statusfile", sandbox.out + "/status.txt"},
        {"runonerror", "echo ran >> " + test::Quoted(sandbox.out + "/onerror.txt")}});
   RunLog log(sandbox.RunFolders());
-  JobContext context(sandbox.RunFolders(), log);
+  Labels labels;
+  JobContext context(sandbox.RunFolders(), log, labels);
   Startup(context, "ps=\"" + broken + "\" sessionid=quiet printer=Nimbra_Creator", ui);
   EXPECT_TRUE(context.suppressErrors);
   EXPECT_TRUE(ui.messages.empty());
@@ -312,7 +318,8 @@ TEST(MakePDF, AFailingMacroHonoursTheJobsSuppressErrorsAndDebug) {
     }
     sandbox.WriteSettings(settings);
     RunLog log(sandbox.RunFolders());
-    JobContext context(sandbox.RunFolders(), log);
+    Labels labels;
+    JobContext context(sandbox.RunFolders(), log, labels);
     context.scripts = ScriptMacros([] { return std::make_unique<RejectingEngine>(); });
     Startup(context, "ps=\"" + kTwoPages + "\" sessionid=macro printer=Nimbra_Creator", ui);
 
@@ -343,7 +350,8 @@ TEST(MakePDF, DebugMarkerKeepsFilesAndAnnouncesTheTemporaryFolder) {
                                {"statusfile", sandbox.out + "/status.txt"}};
     sandbox.WriteSettings(settings, test::kPrinter, runonce ? "runonce" : "settings");
     RunLog log(sandbox.RunFolders());
-    JobContext context(sandbox.RunFolders(), log);
+    Labels labels;
+    JobContext context(sandbox.RunFolders(), log, labels);
     Startup(context, "ps=\"" + kTwoPages + "\" sessionid=dbg printer=Nimbra_Creator", ui);
     EXPECT_EQ(context.runonceUsed, runonce);
     EXPECT_EQ(test::PdfInfoField(sandbox.out + "/x.pdf", "Pages"), "2");
@@ -389,7 +397,8 @@ TEST(MakePDF, AppendPassPutsTheNewPagesWhereTheSettingsSay) {
     FakeUserInterface ui;
     const std::string pdf = sandbox.out + "/merged.pdf";
     RunLog log(sandbox.RunFolders());
-    RunJob(sandbox, ui, log,
+    Labels labels;
+    RunJob(sandbox, ui, log, labels,
            {{"showsettings", "never"},
             {"output", pdf},
             {"debug", "yes"},
@@ -415,7 +424,8 @@ TEST(MakePDF, MissingMergeFileIsSkippedAndTheOutputStillEncrypted) {
   FakeUserInterface ui;
   const std::string pdf = sandbox.out + "/secret.pdf";
   RunLog log(sandbox.RunFolders());
-  RunJob(sandbox, ui, log,
+  Labels labels;
+  RunJob(sandbox, ui, log, labels,
          {{"showsettings", "never"},
           {"output", pdf},
           {"debug", "yes"},

@@ -10,6 +10,7 @@
 
 #include "platform/error.h"
 #include "scripted_settings_ui_support.h"
+#include "settings/localisation.h"
 #include "settings/script_engine.h"
 #include "settings/settings_store.h"
 #include "tests/settings/settings_test_env_support.h"
@@ -43,10 +44,11 @@ class ResolveJobSettingsTest : public ::testing::Test {
     request.documentProperties = Dictionary::New();
     request.documentProperties->Set("title", title);
     request.documentProperties->Set("author", "Ann");
-    return ResolveJobSettings(request, ui_, env_.TestLog(), env_.TestFolders());
+    return ResolveJobSettings(request, ui_, env_.TestLog(), env_.TestFolders(), labels_);
   }
 
   SettingsTestEnvironment env_;
+  const Labels labels_;  // no language file: the English question
   ScriptedSettingsUi ui_;
   std::string outFolder_;
 };
@@ -283,7 +285,7 @@ TEST_F(ResolveJobSettingsTest, FlagsAreKnownWhenTheMacroExpansionFails) {
   request.scripts = &scripts;
   JobSettingsResult result;
   try {
-    ResolveJobSettings(request, ui_, env_.TestLog(), env_.TestFolders(), result);
+    ResolveJobSettings(request, ui_, env_.TestLog(), env_.TestFolders(), labels_, result);
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.Number(), 13);

@@ -9,8 +9,9 @@ namespace nimbra {
 namespace {
 
 using delivery_test::DeliveryEnvironment;
-using test_support::ScratchFolder;
+using delivery_test::TestLabels;
 using delivery_test::WaitingUserInterface;
+using test_support::ScratchFolder;
 
 [[maybe_unused]] auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new DeliveryEnvironment);
@@ -28,7 +29,7 @@ class ShowDocumentMessageTest : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(ShowDocumentMessageTest, SaysWhatWentWrong) {
   const MessageCase& c = GetParam();
-  EXPECT_EQ(ShowDocumentMessage(c.path, c.status), c.expected);
+  EXPECT_EQ(ShowDocumentMessage(TestLabels(), c.path, c.status), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ShowDocument, OpenedDocumentShowsNoMessage) {
   WaitingUserInterface ui;
   std::string opened;
-  ShowDocument("/o/x.pdf", ui, [&](std::string_view path) {
+  ShowDocument(TestLabels(), "/o/x.pdf", ui, [&](std::string_view path) {
     opened = path;
     return ShellOpenStatus::kOpened;
   });
@@ -63,8 +64,9 @@ TEST(ShowDocument, OpenedDocumentShowsNoMessage) {
 
 TEST(ShowDocument, FailureIsShownWithTheExclamationIconAndNeverThrows) {
   WaitingUserInterface ui;
-  ShowDocument("/o/x.txt", ui, [](std::string_view) { return ShellOpenStatus::kNoAssociation; });
-  ShowDocument("/o/y.pdf", ui, [](std::string_view) -> ShellOpenStatus {
+  ShowDocument(TestLabels(), "/o/x.txt", ui,
+               [](std::string_view) { return ShellOpenStatus::kNoAssociation; });
+  ShowDocument(TestLabels(), "/o/y.pdf", ui, [](std::string_view) -> ShellOpenStatus {
     throw std::runtime_error("opener broke");
   });
   ASSERT_EQ(ui.messages.size(), 2u);
@@ -78,9 +80,10 @@ TEST(ShowDocument, RealOpenerOfAMissingFileReportsTheFailure) {
   // xdg-open refuses a file that does not exist without starting anything.
   ScratchFolder dir;
   WaitingUserInterface ui;
-  ShowDocument(dir / "missing.pdf", ui);
+  ShowDocument(TestLabels(), dir / "missing.pdf", ui);
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text, ShowDocumentMessage(dir / "missing.pdf", ShellOpenStatus::kFailed));
+  EXPECT_EQ(ui.messages[0].text,
+            ShowDocumentMessage(TestLabels(), dir / "missing.pdf", ShellOpenStatus::kFailed));
 }
 
 }  // namespace

@@ -28,8 +28,9 @@ struct GuiRun {
   // Found on first use, in the sandbox the test made before the run.
   Folders folders;
   RunLog log;
+  Labels labels;
   FakeUserInterface ui;
-  JobContext context{folders, log};
+  JobContext context{folders, log, labels};
   int exitCode = -1;
 };
 

@@ -22,7 +22,7 @@ class RunGhostscriptTest : public ::testing::Test {
   // The error RunGhostscript raises, or a failure when it raises none.
   Error RunExpectingError(const std::string& parameterFile, const std::string& captureFile) {
     try {
-      RunGhostscript(world_.TestLog(), world_.Versions(), world_.CacheFolder(), settings_,
+      RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(), settings_,
                      parameterFile, captureFile);
     } catch (const Error& e) {
       return e;
@@ -46,7 +46,7 @@ TEST_F(RunGhostscriptTest, RealRunMakesThePdfAndReportsItsPages) {
   WritePdfParameters(params, pdf, settings_, false, capture, {header, document},
                      world_.CacheFolder());
 
-  RunGhostscript(world_.TestLog(), world_.Versions(), world_.CacheFolder(), settings_, params,
+  RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(), settings_, params,
                  capture);
 
   const test::ToolResult info = test::RunTool("pdfinfo " + test::ShellQuote(pdf));
@@ -66,7 +66,7 @@ TEST_F(RunGhostscriptTest, TheJobsHeaderMakesTheRunReportItsPages) {
   const std::string capture = world_.Path("s_params.out");
   WritePdfParameters(params, world_.Path("s_printer.pdf"), settings_, false, capture,
                      {header, document}, world_.CacheFolder());
-  RunGhostscript(world_.TestLog(), world_.Versions(), world_.CacheFolder(), settings_, params,
+  RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(), settings_, params,
                  capture);
   EXPECT_EQ(ReadPageCount(capture), 4) << test_support::ReadFileBytes(capture);
 }
@@ -102,7 +102,7 @@ TEST_F(RunGhostscriptTest, Version850IsAcceptedAndRunsInItsFolderWithTheParamete
       "pwd > \"$(dirname \"$0\")/ran_in\"; printf '%s|' \"$@\" > \"$(dirname \"$0\")/args\"");
   world_.SetGhostscriptFolder(folder);
   const std::string params = world_.Path("it's a \"$HOME\" `x`.gs");
-  RunGhostscript(world_.TestLog(), world_.Versions(), world_.CacheFolder(), settings_, params,
+  RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(), settings_, params,
                  world_.Path("p.out"));
   EXPECT_EQ(test_support::ReadFileBytes(folder + "/ran_in"), folder + "\n");
   EXPECT_EQ(test_support::ReadFileBytes(folder + "/args"), "@" + params + "|");
@@ -192,7 +192,7 @@ TEST_F(RunGhostscriptTest, MachineLimitsBoundWhatOneRunMayCost) {
     EXPECT_EQ(e.Number(), err::kGhostscriptFailed);
     EXPECT_NE(e.Description().find(c.message), std::string::npos) << e.Description();
     RegistryDeleteValue(kSettingsRegistryKey, c.limit);
-    EXPECT_NO_THROW(RunGhostscript(world_.TestLog(), world_.Versions(), world_.CacheFolder(),
+    EXPECT_NO_THROW(RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(),
                                    settings_, params, capture));
   }
 
@@ -229,7 +229,7 @@ TEST_F(RunGhostscriptTest, AHostileDocumentReachesOnlyItsOwnScratchFolder) {
   const std::string capture = world_.Path("hostile_params.out");
   WritePdfParameters(params, world_.Path("hostile.pdf"), settings_, false, capture, {document},
                      world_.CacheFolder());
-  RunGhostscript(world_.TestLog(), world_.Versions(), world_.CacheFolder(), settings_, params,
+  RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(), settings_, params,
                  capture);
 
   const std::string output = test_support::ReadFileBytes(capture);

@@ -29,7 +29,7 @@ class RenderOutputTest : public ::testing::Test {
     params_ = world_.Path("params.gs");
     WritePdfParameters(params_, pdf, settings_, false, world_.Path("params.out"),
                        {header, document}, world_.CacheFolder());
-    RunGhostscript(world_.TestLog(), world_.Versions(), world_.CacheFolder(), settings_, params_,
+    RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(), settings_, params_,
                    world_.Path("params.out"));
     return pdf;
   }
@@ -199,7 +199,7 @@ class ImagePassTest : public RenderOutputTest {
     const std::string params = world_.Path("device_param.gs");
     const std::string extension = WriteImageParameters(
         params, base, settings_, world_.Path("device_param.out"), pdf, world_.CacheFolder());
-    RunGhostscript(world_.TestLog(), world_.Versions(), world_.CacheFolder(), settings_, params,
+    RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(), settings_, params,
                    world_.Path("device_param.out"));
     return extension;
   }

@@ -9,6 +9,7 @@
 
 #include "gui/render/ghostscript_version_cache.h"
 #include "settings/folders.h"
+#include "settings/localisation.h"
 #include "settings/log.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/file_bytes.h"
@@ -39,6 +40,8 @@ class RenderWorld {
   // The run's log of the test (session "render-test") and its text so far ("" when nothing was
   // logged).
   RunLog& TestLog() const { return *log_; }
+  // The labels of the test's run: no language file, so every text in English.
+  const Labels& TestLabels() const { return labels_; }
   // What the test's run remembers of Ghostscript's version.
   GhostscriptVersionCache& Versions() const { return *versions_; }
   // The user's temporary folder of the test's run (where the run keeps what it learnt).
@@ -53,6 +56,7 @@ class RenderWorld {
   // The run's folders, found on first use (after the constructor set the environment).
   std::unique_ptr<Folders> folders_ = std::make_unique<Folders>();
   std::unique_ptr<RunLog> log_ = std::make_unique<RunLog>(*folders_);
+  Labels labels_;
   std::unique_ptr<GhostscriptVersionCache> versions_ = std::make_unique<GhostscriptVersionCache>();
 };
 

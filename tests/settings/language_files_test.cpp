@@ -171,10 +171,10 @@ TEST(LanguageFiles, EveryShippedLanguageTranslatesEveryText) {
   for (const std::string& language : languages) {
     SCOPED_TRACE(language);
     env.Set("LANG", language + "_XX.UTF-8");
-    LoadLanguageFrom(kBuiltLanguages);
-    ASSERT_EQ(LoadedLanguageFile(), kBuiltLanguages / ("labels-" + language + ".txt"));
+    const Labels labels(kBuiltLanguages);
+    ASSERT_EQ(labels.LoadedFile(), kBuiltLanguages / ("labels-" + language + ".txt"));
     for (const auto& [id, text] : english) {
-      const std::string translated = Localize("[" + id + "]");
+      const std::string translated = labels.Localize("[" + id + "]");
       if (translated.empty()) {
         ADD_FAILURE() << id << " is missing";
         continue;
@@ -189,7 +189,6 @@ TEST(LanguageFiles, EveryShippedLanguageTranslatesEveryText) {
       EXPECT_TRUE(english.contains(id)) << id << " is not a text of the program";
     }
   }
-  LoadLanguageFrom("/nonexistent");
 }
 
 }  // namespace

@@ -45,16 +45,11 @@ TEST(UnescapeLabel, ReplacesEscapes) {
 class LocalisationTest : public ::testing::Test {
  protected:
   void SetUp() override { env_.Set("NIMBRA_APP_FOLDER", app_.Path()); }
-  void TearDown() override {
-    // Leave an empty table behind for the next test.
-    LoadLanguageFrom(empty_.Path());
-  }
   void WriteLanguageFile(std::u16string_view text) {
     WriteFileBytes(app_ / "labels.txt", test_support::Utf16LeBytes(text));
   }
 
   ScratchFolder app_;
-  ScratchFolder empty_;
   test_support::ScopedEnv env_;
 };
 
@@ -73,7 +68,7 @@ TEST_F(LocalisationTest, TranslatesLabelledTexts) {
       u"L\\\\12=escaped identifier\r\n"
       u"=empty identifier\r\n"
       u"L13=a=b");
-  LoadLanguage();  // the application folder comes from NIMBRA_APP_FOLDER
+  const Labels labels = Labels::OfProgram();  // the application folder from NIMBRA_APP_FOLDER
 
   struct Case {
     std::string text;
@@ -100,23 +95,23 @@ TEST_F(LocalisationTest, TranslatesLabelledTexts) {
       {" [L95]leading blank", " [L95]leading blank"},
       {"[l95]identifiers are case-sensitive", "identifiers are case-sensitive"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Localize(c.text), c.shown) << c.text;
-  EXPECT_EQ(DialogCharset(), 0);
+  for (const auto& c : cases) EXPECT_EQ(labels.Localize(c.text), c.shown) << c.text;
+  EXPECT_EQ(labels.DialogCharset(), 0);
 }
 
 TEST_F(LocalisationTest, ByteOrderMarkBelongsToTheFirstLine) {
   WriteLanguageFile(u"\uFEFFL1=first\r\nL2=second\r\n");
-  LoadLanguageFrom(app_.Path());
-  EXPECT_EQ(Localize("[L1]default"), "default");
-  EXPECT_EQ(Localize("[\xEF\xBB\xBFL1]default"), "first");
-  EXPECT_EQ(Localize("[L2]default"), "second");
+  const Labels labels(app_.Path());
+  EXPECT_EQ(labels.Localize("[L1]default"), "default");
+  EXPECT_EQ(labels.Localize("[\xEF\xBB\xBFL1]default"), "first");
+  EXPECT_EQ(labels.Localize("[L2]default"), "second");
 }
 
 TEST_F(LocalisationTest, OddByteCountLosesOnlyTheLastByte) {
   WriteFileBytes(app_ / "labels.txt", test_support::Utf16LeBytes(u"L1=one\r\nL2=two") + "!");
-  LoadLanguageFrom(app_.Path());
-  EXPECT_EQ(Localize("[L1]x"), "one");
-  EXPECT_EQ(Localize("[L2]x"), "two");
+  const Labels labels(app_.Path());
+  EXPECT_EQ(labels.Localize("[L1]x"), "one");
+  EXPECT_EQ(labels.Localize("[L2]x"), "two");
 }
 
 TEST_F(LocalisationTest, DialogCharsetFollowsTheLanguage) {
@@ -134,50 +129,69 @@ TEST_F(LocalisationTest, DialogCharsetFollowsTheLanguage) {
   };
   for (const auto& c : cases) {
     WriteLanguageFile(c.file);
-    LoadLanguageFrom(app_.Path());
-    EXPECT_EQ(DialogCharset(), c.charset);
+    EXPECT_EQ(Labels(app_.Path()).DialogCharset(), c.charset);
   }
   // Loading again without a file starts from scratch.
   std::filesystem::remove(app_ / "labels.txt");
-  LoadLanguageFrom(app_.Path());
-  EXPECT_EQ(DialogCharset(), 0);
-  EXPECT_EQ(Localize("[WindowsLanguage]"), "");
+  const Labels none(app_.Path());
+  EXPECT_EQ(none.DialogCharset(), 0);
+  EXPECT_EQ(none.Localize("[WindowsLanguage]"), "");
 }
 
-TEST_F(LocalisationTest, LaterLoadReplacesTheWholeTable) {
+TEST_F(LocalisationTest, LaterLoadHasOnlyTheLaterTableAndLeavesTheEarlierAlone) {
   WriteLanguageFile(u"x\r\nL1=one\r\n");
-  LoadLanguageFrom(app_.Path());
-  EXPECT_EQ(Localize("[L1]d"), "one");
+  const Labels earlier(app_.Path());
+  EXPECT_EQ(earlier.Localize("[L1]d"), "one");
   WriteLanguageFile(u"x\r\nL2=two\r\n");
-  LoadLanguageFrom(app_.Path());
-  EXPECT_EQ(Localize("[L1]d"), "d");
-  EXPECT_EQ(Localize("[L2]d"), "two");
+  const Labels later(app_.Path());
+  EXPECT_EQ(later.Localize("[L1]d"), "d");
+  EXPECT_EQ(later.Localize("[L2]d"), "two");
+  // Each run's labels are its own: a later load does not reach into an earlier one.
+  EXPECT_EQ(earlier.Localize("[L1]d"), "one");
+  EXPECT_EQ(earlier.Localize("[L2]d"), "d");
 }
 
 TEST_F(LocalisationTest, DebugMarkerShowsMissingIdentifiers) {
   WriteLanguageFile(u"x\r\nL1=one\r\nL2=\r\n");
-  LoadLanguageFrom(app_.Path());
-  EXPECT_FALSE(IsDebugMode());
-  EXPECT_EQ(Localize("[L3]missing"), "missing");
+  const Labels labels(app_.Path());
+  EXPECT_FALSE(labels.IsDebugMode());
+  EXPECT_EQ(labels.Localize("[L3]missing"), "missing");
 
   WriteFileBytes(app_ / "debug.txt", "");
-  EXPECT_TRUE(IsDebugMode());  // tested on every call, no reload needed
-  EXPECT_EQ(Localize("[L1]d"), "one");
-  EXPECT_EQ(Localize("[L2]empty"), "[L2]empty");
-  EXPECT_EQ(Localize("[L3]missing"), "[L3]missing");
-  EXPECT_EQ(Localize("plain"), "plain");
+  EXPECT_TRUE(labels.IsDebugMode());  // tested on every call, no reload needed
+  EXPECT_EQ(labels.Localize("[L1]d"), "one");
+  EXPECT_EQ(labels.Localize("[L2]empty"), "[L2]empty");
+  EXPECT_EQ(labels.Localize("[L3]missing"), "[L3]missing");
+  EXPECT_EQ(labels.Localize("plain"), "plain");
 
   // Only a file is the marker; a folder of that name is not.
   std::filesystem::remove(app_ / "debug.txt");
   std::filesystem::create_directory(app_ / "debug.txt");
-  EXPECT_FALSE(IsDebugMode());
+  EXPECT_FALSE(labels.IsDebugMode());
 }
 
 TEST_F(LocalisationTest, MissingLanguageFileShowsDefaults) {
-  LoadLanguage();
-  EXPECT_EQ(Localize("[L95]Do you want to open the PDF document?"),
+  const Labels labels = Labels::OfProgram();
+  EXPECT_EQ(labels.Localize("[L95]Do you want to open the PDF document?"),
             "Do you want to open the PDF document?");
-  EXPECT_EQ(DialogCharset(), 0);
+  EXPECT_EQ(labels.DialogCharset(), 0);
+}
+
+// Labels of the program, and the empty ones a run holds before it loads them, look for the
+// marker in the program's folder at each check.
+TEST_F(LocalisationTest, ProgramLabelsFollowTheProgramFolderForTheMarker) {
+  const Labels loaded = Labels::OfProgram();
+  const Labels empty;
+  EXPECT_FALSE(loaded.IsDebugMode());
+  EXPECT_FALSE(empty.IsDebugMode());
+  WriteFileBytes(app_ / "debug.txt", "");
+  EXPECT_TRUE(loaded.IsDebugMode());
+  EXPECT_TRUE(empty.IsDebugMode());
+  EXPECT_EQ(empty.Localize("[L1]d"), "[L1]d");
+  ScratchFolder elsewhere;
+  env_.Set("NIMBRA_APP_FOLDER", elsewhere.Path());
+  EXPECT_FALSE(loaded.IsDebugMode());
+  EXPECT_EQ(empty.Localize("[L1]d"), "d");
 }
 
 TEST_F(LocalisationTest, UnreadableLanguageFileRaisesTheReadersError) {
@@ -186,11 +200,13 @@ TEST_F(LocalisationTest, UnreadableLanguageFileRaisesTheReadersError) {
   ::chmod(app_.Path().c_str(), 0755);
   const std::string folder = app_.Path();
   int code = test_support::RunUnprivileged([&] {
+    // The way start-up loads them: labels that exist before the load keep working after it
+    // failed (an empty table shows the defaults).
+    Labels labels;
     try {
-      LoadLanguageFrom(folder);
+      labels = Labels(folder);
     } catch (const Error& e) {
-      // The table exists (empty) even though loading failed.
-      return e.Number() == 75 && Localize("[L1]d") == "d" ? 0 : 1;
+      return e.Number() == 75 && labels.Localize("[L1]d") == "d" ? 0 : 1;
     }
     return 2;
   });
@@ -255,27 +271,26 @@ TEST_F(LocalisationTest, TheUsersLanguageFileUnlessTheMachineHasOne) {
   env_.Unset("LC_MESSAGES");
   for (const Case& c : cases) {
     env_.Set("LANG", c.lang);
-    LoadLanguageFrom(app_.Path());
-    EXPECT_EQ(LoadedLanguageFile(), app_ / c.file) << c.lang;
-    EXPECT_EQ(Localize("[L1]default"), c.shown) << c.lang;
+    const Labels labels(app_.Path());
+    EXPECT_EQ(labels.LoadedFile(), app_ / c.file) << c.lang;
+    EXPECT_EQ(labels.Localize("[L1]default"), c.shown) << c.lang;
   }
   // An administrator's labels.txt holds for every user, whatever the locale.
   WriteLanguageFile(u"L1=machine\r\n");
   env_.Set("LANG", "de_DE.UTF-8");
-  LoadLanguageFrom(app_.Path());
-  EXPECT_EQ(LoadedLanguageFile(), app_ / "labels.txt");
-  EXPECT_EQ(Localize("[L1]default"), "machine");
+  const Labels machine(app_.Path());
+  EXPECT_EQ(machine.LoadedFile(), app_ / "labels.txt");
+  EXPECT_EQ(machine.Localize("[L1]default"), "machine");
   // A folder under a language file's name is passed over.
   std::filesystem::remove(app_ / "labels.txt");
   std::filesystem::remove(app_ / "labels-de.txt");
   std::filesystem::create_directory(app_ / "labels-de.txt");
-  LoadLanguageFrom(app_.Path());
-  EXPECT_EQ(LoadedLanguageFile(), app_ / "labels-en.txt");
+  EXPECT_EQ(Labels(app_.Path()).LoadedFile(), app_ / "labels-en.txt");
   // No file at all: the defaults.
   std::filesystem::remove(app_ / "labels-en.txt");
-  LoadLanguageFrom(app_.Path());
-  EXPECT_EQ(LoadedLanguageFile(), "");
-  EXPECT_EQ(Localize("[L1]default"), "default");
+  const Labels defaults(app_.Path());
+  EXPECT_EQ(defaults.LoadedFile(), "");
+  EXPECT_EQ(defaults.Localize("[L1]default"), "default");
 }
 
 }  // namespace

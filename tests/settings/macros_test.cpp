@@ -3,17 +3,17 @@
 #include "settings/macros.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
 #include <stdlib.h>
 
 #include <ctime>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/error.h"
 #include "platform/system_info.h"
+#include "settings/localisation.h"
 #include "settings/script_engine.h"
 #include "settings_test_env_support.h"
 
@@ -267,7 +267,7 @@ TEST_F(MacrosTest, DocumentFactsFromProperties) {
 }
 
 TEST_F(MacrosTest, MacroListForThePickers) {
-  const DictionaryPtr list = MacroList();
+  const DictionaryPtr list = MacroList(Labels());
   EXPECT_EQ(list->Keys(), (std::vector<std::string>{"date", "time", "docname", "basedocname",
                                                     "username", "computername", "author",
                                                     "title", "guid", "personal", "desktop",

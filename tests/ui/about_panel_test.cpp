@@ -23,9 +23,9 @@ QString Shown(const AboutPanel& panel, const char* name) {
 TEST(AboutPanel, ShowsProductVersionAndProgramFile) {
   test::Application();
   test_support::ScratchFolder noLanguage("about-panel");
-  LoadLanguageFrom(noLanguage.Path());
+  const Labels labels(noLanguage.Path());
 
-  AboutPanel panel;
+  AboutPanel panel(labels);
   EXPECT_EQ(Shown(panel, "lblPrinterName"), "Nimbra Creator");
   EXPECT_EQ(Shown(panel, "lblVersion"), QString("Version %1 ").arg(NIMBRA_TEST_VERSION));
   EXPECT_TRUE(Shown(panel, "lblCopyright").contains("Nimbra Creator"));

@@ -115,13 +115,14 @@ TEST_P(DialogLayout, JobSettingsPages) {
   settings->Set("output", "/home/someone/Documents/Quarterly report.pdf");
   settings->Set("watermarktext", "DRAFT");
   std::string confirmed;
-  JobSettingsDialog dialog("Nimbra_Creator", *settings, confirmed, ReadTrueTypeFonts());
+  JobSettingsDialog dialog(user_.TestLabels(), "Nimbra_Creator", *settings, confirmed,
+                           ReadTrueTypeFonts());
   EveryPage(dialog, "job-settings");
 }
 
 TEST_P(DialogLayout, OptionsPages) {
   OptionsSettings settings(user_.TestLog(), user_.TestFolders(), "Nimbra_Creator");
-  OptionsDialog dialog("Nimbra_Creator", settings, ReadTrueTypeFonts());
+  OptionsDialog dialog(user_.TestLabels(), "Nimbra_Creator", settings, ReadTrueTypeFonts());
   EveryPage(dialog, "options");
 }
 

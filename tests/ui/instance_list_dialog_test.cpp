@@ -22,13 +22,13 @@ std::optional<std::string> PickWith(Qt::Key key, int row) {
     list->setCurrentRow(row);
     QTest::keyClick(list, key);
   });
-  return PickPrinter({"Archive", "Nimbra_Creator", "Nimbra_Creator_[Invoices]"});
+  return PickPrinter(Labels(), {"Archive", "Nimbra_Creator", "Nimbra_Creator_[Invoices]"});
 }
 
 TEST(InstanceList, ListsSortedAndChoosesWithEnterAndEscCancels) {
   test::Application();
-  LoadLanguageFrom("/nonexistent");
-  InstanceListDialog dialog({"b", "a", "c"});
+  const Labels labels;  // no language file: the English title
+  InstanceListDialog dialog(labels, {"b", "a", "c"});
   EXPECT_EQ(dialog.windowTitle(), "Select Instance");
   auto* list = dialog.findChild<QListWidget*>("lv");
   ASSERT_EQ(list->count(), 3);

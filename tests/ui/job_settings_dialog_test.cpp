@@ -34,14 +34,13 @@ class JobDialog : public testing::Test {
  protected:
   void SetUp() override {
     test::Application();
-    LoadLanguageFrom("/nonexistent");
     settings_ = DefaultSettings();
     settings_->Set("output", scratch_ / "out/report.pdf");
     MkDirRecurse(scratch_ / "out");
   }
   // A new dialog on the current settings.
   JobSettingsDialog& Open() {
-    dialog_ = std::make_unique<JobSettingsDialog>("Nimbra_Creator", *settings_, confirmed_,
+    dialog_ = std::make_unique<JobSettingsDialog>(labels_, "Nimbra_Creator", *settings_, confirmed_,
                                                   TestFonts());
     dialog_->show();
     dialog_->activateWindow();
@@ -72,6 +71,7 @@ class JobDialog : public testing::Test {
 
   ScratchFolder scratch_{"dialogs-qt"};
   DictionaryPtr settings_;
+  const Labels labels_;  // no language file: the English texts
   std::string confirmed_;
   QStringList messages_;  // the texts of the message boxes answered
   std::unique_ptr<JobSettingsDialog> dialog_;

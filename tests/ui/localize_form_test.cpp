@@ -32,12 +32,11 @@ class LocalizeFormTest : public ::testing::Test {
                                    u"L6=Speichert die Einstellungen\r\nL7=Erster Eintrag\r\n"
                                    u"L8=Gruppe\r\nL9=Seite\r\nL10=Wahl\r\nL11=Hinweis\r\n"
                                    u"L12=\r\n"));
-    LoadLanguageFrom(app_.Path());
+    labels_ = Labels(app_.Path());
   }
-  void TearDown() override { LoadLanguageFrom(noLanguage_.Path()); }
 
   test_support::ScratchFolder app_{"localize-form"};
-  test_support::ScratchFolder noLanguage_{"localize-form-none"};
+  Labels labels_;
 };
 
 TEST_F(LocalizeFormTest, TranslatesEveryControlAndFallsBackToTheDefault) {
@@ -60,7 +59,7 @@ TEST_F(LocalizeFormTest, TranslatesEveryControlAndFallsBackToTheDefault) {
   for (QWidget* w : std::initializer_list<QWidget*>{apply, missing, plain, list})
     layout->addWidget(w);
 
-  LocalizeForm(form);
+  LocalizeForm(labels_, form);
 
   EXPECT_EQ(form.windowTitle(), "Makros");
   EXPECT_EQ(form.toolTip(), "Hinweis");
@@ -79,7 +78,7 @@ TEST_F(LocalizeFormTest, TranslatesEveryControlAndFallsBackToTheDefault) {
 }
 
 TEST_F(LocalizeFormTest, MacroPickerTakesItsCaptionFromTheLanguageFile) {
-  MacroPicker picker;
+  MacroPicker picker(labels_);
   EXPECT_EQ(picker.windowTitle(), "Makros");
 }
 

@@ -16,11 +16,9 @@ namespace {
 
 class MacroPickerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test::Application();
-    LoadLanguageFrom(noLanguage_.Path());
-  }
+  void SetUp() override { test::Application(); }
   test_support::ScratchFolder noLanguage_{"macro-picker"};
+  const Labels labels_{noLanguage_.Path()};
 };
 
 TEST_F(MacroPickerTest, DescriptionsStartAtOneTabStop) {
@@ -29,7 +27,7 @@ TEST_F(MacroPickerTest, DescriptionsStartAtOneTabStop) {
   EXPECT_EQ(MacroLine("date", "Date"), "<date> " + QString(9, ' ') + "\tDate");
   EXPECT_EQ(MacroLine("fourteen_chars", "x"), "<fourteen_chars> \tx");
 
-  MacroPicker picker;
+  MacroPicker picker(labels_);
   ASSERT_GT(picker.list().count(), 0);
   EXPECT_EQ(picker.windowTitle(), "Macros");
   EXPECT_EQ(picker.list().currentRow(), 0);
@@ -79,7 +77,7 @@ TEST_F(MacroPickerTest, ChoosingAppendsTheMacroAndEscLeavesTheTextAlone) {
       // A picker that ignored the input would keep the test waiting: close it.
       if (window.isVisible()) static_cast<QDialog&>(window).done(QDialog::Rejected);
     });
-    PickMacroInto(target);
+    PickMacroInto(labels_, target);
     EXPECT_EQ(target.text().toStdString(), c.expected.toStdString()) << c.row;
   }
 }

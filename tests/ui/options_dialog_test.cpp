@@ -30,10 +30,12 @@ using test_support::ScratchFolder;
 class OptionsDialogTest : public testing::Test {
  protected:
   void TearDown() override { dialog_.reset(); }
-  OptionsDialog& Open() {
+  OptionsDialog& Open() { return Open(user_.TestLabels()); }
+  OptionsDialog& Open(const Labels& labels) {
     settings_ =
         std::make_unique<OptionsSettings>(user_.TestLog(), user_.TestFolders(), "Nimbra_Creator");
-    dialog_ = std::make_unique<OptionsDialog>("Nimbra_Creator", *settings_, ReadTrueTypeFonts());
+    dialog_ =
+        std::make_unique<OptionsDialog>(labels, "Nimbra_Creator", *settings_, ReadTrueTypeFonts());
     dialog_->show();
     dialog_->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
@@ -55,6 +57,7 @@ class OptionsDialogTest : public testing::Test {
 
   ScratchFolder scratch_{"dialogs-qt-options"};
   test::DialogUser user_{scratch_.Path()};
+  const Labels noLanguage_;
   std::unique_ptr<OptionsSettings> settings_;
   std::unique_ptr<OptionsDialog> dialog_;
 };
@@ -77,7 +80,7 @@ TEST_F(OptionsDialogTest, TitlePagesAndQuickHelp) {
   Get<QWidget>("txtPDFFileName")->setFocus();
   EXPECT_EQ(Heading(), "PDF file name");
   // Without the language file every topic says so.
-  LoadLanguageFrom("/nonexistent");
+  Open(noLanguage_);
   dialog_->ShowHelp("pdffilename");
   EXPECT_EQ(Heading(), "No Help Available");
   EXPECT_EQ(Get<QLabel>("lblHelpContent")->text(), "[pdffilename]");

@@ -41,12 +41,13 @@ class PasswordFields : public testing::TestWithParam<const char*> {
       settings_ = DefaultSettings();
       settings_->Set("output", scratch_ / "out/report.pdf");
       MkDirRecurse(scratch_ / "out");
-      dialog_ = std::make_unique<JobSettingsDialog>("Nimbra_Creator", *settings_, confirmed_,
-                                                    ReadTrueTypeFonts());
+      dialog_ = std::make_unique<JobSettingsDialog>(user_.TestLabels(), "Nimbra_Creator",
+                                                    *settings_, confirmed_, ReadTrueTypeFonts());
     } else {
       options_ =
           std::make_unique<OptionsSettings>(user_.TestLog(), user_.TestFolders(), "Nimbra_Creator");
-      dialog_ = std::make_unique<OptionsDialog>("Nimbra_Creator", *options_, ReadTrueTypeFonts());
+      dialog_ = std::make_unique<OptionsDialog>(user_.TestLabels(), "Nimbra_Creator", *options_,
+                                                ReadTrueTypeFonts());
     }
     dialog_->show();
     dialog_->activateWindow();

@@ -10,6 +10,7 @@
 
 #include "gui/ui/notify_icon.h"
 #include "qt_app_support.h"
+#include "settings/localisation.h"
 
 namespace nimbra {
 namespace {
@@ -17,10 +18,11 @@ namespace {
 class ProgressTrayTest : public ::testing::Test {
  protected:
   ProgressTrayTest() { test::Application(); }
+  const Labels labels_;  // no language file: the English texts
 };
 
 TEST_F(ProgressTrayTest, FirstTickShowsFrameOneAndFrameZeroFollowsEleven) {
-  ProgressTray tray(nullptr, nullptr);
+  ProgressTray tray(labels_, nullptr, nullptr);
   tray.ShowTrayIcon();
   EXPECT_EQ(tray.Frame(), 0);
   std::vector<int> frames;
@@ -35,7 +37,7 @@ TEST_F(ProgressTrayTest, FirstTickShowsFrameOneAndFrameZeroFollowsEleven) {
 TEST_F(ProgressTrayTest, PageCountReachesTheTipOnlyWhenTheAnimationComesRound) {
   long pages = 0;
   int reads = 0;
-  ProgressTray tray(nullptr, [&](const QString& file) {
+  ProgressTray tray(labels_, nullptr, [&](const QString& file) {
     EXPECT_EQ(file, "/tmp/job_params.out");
     ++reads;
     return pages;
@@ -71,7 +73,7 @@ TEST_F(ProgressTrayTest, TextsAreCutToWhatATrayShows) {
   EXPECT_EQ(icon.BalloonText().size(), 255);
   EXPECT_EQ(icon.BalloonTitle().size(), 63);
 
-  ProgressTray tray(nullptr, nullptr);
+  ProgressTray tray(labels_, nullptr, nullptr);
   const QString file = "/home/someone/Desktop/" + QString(300, QChar('n')) + ".pdf";
   tray.ShowBalloonTip(file, 12);
   EXPECT_EQ(tray.Icon().BalloonTitle(), "PDF Document Created (12 pages)");
@@ -80,7 +82,7 @@ TEST_F(ProgressTrayTest, TextsAreCutToWhatATrayShows) {
 
 TEST_F(ProgressTrayTest, ABalloonThatReachesNobodyIsNotWaitedFor) {
   // The offscreen platform has no tray, and this tray has no notification service.
-  ProgressTray tray(nullptr, nullptr);
+  ProgressTray tray(labels_, nullptr, nullptr);
   ASSERT_FALSE(tray.Icon().TrayAvailable());
   tray.ShowBalloonTip("/tmp/x.pdf", 1);
   EXPECT_TRUE(tray.BalloonClosed());
@@ -103,7 +105,7 @@ TEST_F(ProgressTrayTest, ABalloonClickOrActionIsCarriedOutOnTheFinishedFile) {
     DesktopActions actions;
     actions.openFile = [&](const QString& file) { opened = file; };
     actions.showInFolder = [&](const QString& file) { shown = file; };
-    ProgressTray tray(nullptr, nullptr, actions);
+    ProgressTray tray(labels_, nullptr, nullptr, actions);
     // Before a balloon there is no file to act on.
     emit tray.Icon().BalloonClick(c.action);
     EXPECT_TRUE(opened.isEmpty() && shown.isEmpty()) << c.action;
@@ -118,7 +120,7 @@ TEST_F(ProgressTrayTest, ABalloonClickOrActionIsCarriedOutOnTheFinishedFile) {
 TEST_F(ProgressTrayTest, PageCountsAreWrittenTheLocalesWay) {
   const QLocale before;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  ProgressTray tray(nullptr, nullptr);
+  ProgressTray tray(labels_, nullptr, nullptr);
   tray.ShowBalloonTip("/tmp/x.pdf", 1234);
   EXPECT_EQ(tray.Icon().BalloonTitle(), "PDF Document Created (1.234 pages)");
   QLocale::setDefault(before);

@@ -32,10 +32,10 @@ DialogUser::DialogUser(const std::string& folder, const std::string& language) {
   MkDirRecurse(folder + "/app");
   MkDirRecurse(folder + "/tmp");
   log_.SetSessionId("test");
-  LoadLanguageFrom(std::string(NIMBRA_BINARY_DIR) + "/data");
+  labels_ = Labels(std::string(NIMBRA_BINARY_DIR) + "/data");
 }
 
-DialogUser::~DialogUser() { LoadLanguageFrom("/nonexistent"); }
+
 
 void AnswerNextMessage(QMessageBox::StandardButton button, QStringList* texts) {
   WhenModalShown([button, texts](QWidget& window) {

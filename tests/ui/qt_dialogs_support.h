@@ -7,6 +7,7 @@
 #include <string>
 
 #include "settings/folders.h"
+#include "settings/localisation.h"
 #include "settings/log.h"
 #include "tests/support/env_guard.h"
 
@@ -19,16 +20,18 @@ namespace nimbra::test {
 class DialogUser {
  public:
   explicit DialogUser(const std::string& folder, const std::string& language = "en");
-  ~DialogUser();
   // The person's run's log (session "test") and folders (found in the folder given).
   RunLog& TestLog() { return log_; }
   Folders& TestFolders() { return folders_; }
+  // The person's run's labels: the build's language file of `language`.
+  const Labels& TestLabels() const { return labels_; }
 
  private:
   test_support::ScopedEnv env_;
   // Found on first use, after the constructor set the environment.
   Folders folders_;
   RunLog log_{folders_};
+  Labels labels_;
 };
 
 // Presses `button` in the next message box; its text is added to `texts` when given.

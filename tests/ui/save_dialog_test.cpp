@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "qt_app_support.h"
+#include "settings/localisation.h"
 #include "tests/support/scratch_folder.h"
 
 namespace nimbra {
@@ -64,6 +65,7 @@ class SaveDialogTest : public ::testing::Test {
     return Path(name);
   }
   test_support::ScratchFolder folder_{"nimbra-ui-save"};
+  const Labels labels_;  // no language file: the English texts
 };
 
 TEST_F(SaveDialogTest, OverwriteLoopAsksAgainAndCancelThenGivesNothing) {
@@ -71,7 +73,7 @@ TEST_F(SaveDialogTest, OverwriteLoopAsksAgainAndCancelThenGivesNothing) {
   Script script;
   script.choices = {existing, existing, ""};
   script.overwriteAnswers = {false, false};
-  EXPECT_EQ(ShowSaveFileDialog(Path("x.pdf"), true, script.Runner(), script.Asker()), "");
+  EXPECT_EQ(ShowSaveFileDialog(labels_, Path("x.pdf"), true, script.Runner(), script.Asker()), "");
   ASSERT_EQ(script.shown.size(), 3u);  // No showed the dialog again, twice
   ASSERT_EQ(script.questions.size(), 2u);
   EXPECT_EQ(script.questions[0], "The PDF file already exists.\r\n\r\n" + existing +
@@ -86,14 +88,14 @@ TEST_F(SaveDialogTest, YesTakesTheExistingFileAndWithoutConfirmationNobodyIsAske
     Script script;
     script.choices = {existing};
     script.overwriteAnswers = {true};
-    EXPECT_EQ(ShowSaveFileDialog(Path("x.pdf"), confirm, script.Runner(), script.Asker()),
+    EXPECT_EQ(ShowSaveFileDialog(labels_, Path("x.pdf"), confirm, script.Runner(), script.Asker()),
               existing);
     EXPECT_EQ(script.questions.size(), confirm ? 1u : 0u);
   }
   // A new file is never questioned.
   Script script;
   script.choices = {Path("new.pdf")};
-  EXPECT_EQ(ShowSaveFileDialog(Path("x.pdf"), true, script.Runner(), script.Asker()),
+  EXPECT_EQ(ShowSaveFileDialog(labels_, Path("x.pdf"), true, script.Runner(), script.Asker()),
             Path("new.pdf"));
   EXPECT_TRUE(script.questions.empty());
 }
@@ -102,14 +104,14 @@ TEST_F(SaveDialogTest, StartsInAnExistingFolderWithTitleAndFilters) {
   Script script;
   script.choices = {""};
   const QString folder = QString::fromStdString(folder_.Path());
-  EXPECT_EQ(ShowSaveFileDialog(folder, true, script.Runner(), script.Asker()), "");
+  EXPECT_EQ(ShowSaveFileDialog(labels_, folder, true, script.Runner(), script.Asker()), "");
   ASSERT_EQ(script.shown.size(), 1u);
   EXPECT_EQ(script.shown[0].title, "Save PDF Document As");
   EXPECT_EQ(script.shown[0].directory, QDir(folder).absolutePath());
   EXPECT_EQ(script.shown[0].filters, (QStringList{"PDF Documents (*.pdf)", "All Files (*)"}));
   // A proposed name with its folder starts in that folder with that name.
   script.choices = {""};
-  ShowSaveFileDialog(Path("proposal.pdf"), true, script.Runner(), script.Asker());
+  ShowSaveFileDialog(labels_, Path("proposal.pdf"), true, script.Runner(), script.Asker());
   EXPECT_EQ(script.shown[1].directory, QDir(folder).absolutePath());
   EXPECT_EQ(script.shown[1].selected, QStringList{Path("proposal.pdf")});
 }
@@ -136,7 +138,7 @@ TEST_F(SaveDialogTest, RealDialogWithTheOverwriteQuestion) {
       test::WhenModalShown([](QWidget& again) { QTest::keyClick(&again, Qt::Key_Escape); });
     });
   });
-  EXPECT_EQ(SaveAs("", true, false), "");
+  EXPECT_EQ(SaveAs(labels_, "", true, false), "");
   EXPECT_EQ(proposed, "*.pdf");
 }
 
