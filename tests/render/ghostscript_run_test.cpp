@@ -22,8 +22,8 @@ class RunGhostscriptTest : public ::testing::Test {
   // The error RunGhostscript raises, or a failure when it raises none.
   Error RunExpectingError(const std::string& parameterFile, const std::string& captureFile) {
     try {
-      RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(), settings_,
-                     parameterFile, captureFile);
+      RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(),
+                     settings_, parameterFile, captureFile);
     } catch (const Error& e) {
       return e;
     }
@@ -46,8 +46,8 @@ TEST_F(RunGhostscriptTest, RealRunMakesThePdfAndReportsItsPages) {
   WritePdfParameters(params, pdf, settings_, false, capture, {header, document},
                      world_.CacheFolder());
 
-  RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(), settings_, params,
-                 capture);
+  RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(),
+                 settings_, params, capture);
 
   const test::ToolResult info = test::RunTool("pdfinfo " + test::ShellQuote(pdf));
   EXPECT_EQ(info.exitCode, 0) << info.output;
@@ -66,8 +66,8 @@ TEST_F(RunGhostscriptTest, TheJobsHeaderMakesTheRunReportItsPages) {
   const std::string capture = world_.Path("s_params.out");
   WritePdfParameters(params, world_.Path("s_printer.pdf"), settings_, false, capture,
                      {header, document}, world_.CacheFolder());
-  RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(), settings_, params,
-                 capture);
+  RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(),
+                 settings_, params, capture);
   EXPECT_EQ(ReadPageCount(capture), 4) << test_support::ReadFileBytes(capture);
 }
 
@@ -102,8 +102,8 @@ TEST_F(RunGhostscriptTest, Version850IsAcceptedAndRunsInItsFolderWithTheParamete
       "pwd > \"$(dirname \"$0\")/ran_in\"; printf '%s|' \"$@\" > \"$(dirname \"$0\")/args\"");
   world_.SetGhostscriptFolder(folder);
   const std::string params = world_.Path("it's a \"$HOME\" `x`.gs");
-  RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(), settings_, params,
-                 world_.Path("p.out"));
+  RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(),
+                 settings_, params, world_.Path("p.out"));
   EXPECT_EQ(test_support::ReadFileBytes(folder + "/ran_in"), folder + "\n");
   EXPECT_EQ(test_support::ReadFileBytes(folder + "/args"), "@" + params + "|");
 }
@@ -192,8 +192,8 @@ TEST_F(RunGhostscriptTest, MachineLimitsBoundWhatOneRunMayCost) {
     EXPECT_EQ(e.Number(), err::kGhostscriptFailed);
     EXPECT_NE(e.Description().find(c.message), std::string::npos) << e.Description();
     RegistryDeleteValue(kSettingsRegistryKey, c.limit);
-    EXPECT_NO_THROW(RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(),
-                                   settings_, params, capture));
+    EXPECT_NO_THROW(RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(),
+                                   world_.CacheFolder(), settings_, params, capture));
   }
 
   const std::string folder = world_.MakeFakeGhostscript(
@@ -229,8 +229,8 @@ TEST_F(RunGhostscriptTest, AHostileDocumentReachesOnlyItsOwnScratchFolder) {
   const std::string capture = world_.Path("hostile_params.out");
   WritePdfParameters(params, world_.Path("hostile.pdf"), settings_, false, capture, {document},
                      world_.CacheFolder());
-  RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(), settings_, params,
-                 capture);
+  RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(),
+                 settings_, params, capture);
 
   const std::string output = test_support::ReadFileBytes(capture);
   for (const char* line : {"scratch file: done", "delete scratch file: done", "delete job file: refused",

@@ -29,8 +29,8 @@ class RenderOutputTest : public ::testing::Test {
     params_ = world_.Path("params.gs");
     WritePdfParameters(params_, pdf, settings_, false, world_.Path("params.out"),
                        {header, document}, world_.CacheFolder());
-    RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(), settings_, params_,
-                   world_.Path("params.out"));
+    RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(),
+                   settings_, params_, world_.Path("params.out"));
     return pdf;
   }
   std::string Tool(const std::string& commandLine, int expectedExit = 0) {
@@ -199,8 +199,8 @@ class ImagePassTest : public RenderOutputTest {
     const std::string params = world_.Path("device_param.gs");
     const std::string extension = WriteImageParameters(
         params, base, settings_, world_.Path("device_param.out"), pdf, world_.CacheFolder());
-    RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(), settings_, params,
-                   world_.Path("device_param.out"));
+    RunGhostscript(world_.TestLog(), world_.TestLabels(), world_.Versions(), world_.CacheFolder(),
+                   settings_, params, world_.Path("device_param.out"));
     return extension;
   }
 };

@@ -35,8 +35,6 @@ DialogUser::DialogUser(const std::string& folder, const std::string& language) {
   labels_ = Labels(std::string(NIMBRA_BINARY_DIR) + "/data");
 }
 
-
-
 void AnswerNextMessage(QMessageBox::StandardButton button, QStringList* texts) {
   WhenModalShown([button, texts](QWidget& window) {
     auto* box = qobject_cast<QMessageBox*>(&window);
