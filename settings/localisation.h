@@ -44,7 +44,9 @@ std::string UnescapeLabel(std::string_view text);
 bool DebugMarkerIn(const std::string& applicationFolder);
 
 // The label table of one run, with the dialog character set and the debug check of its
-// application folder. Not changed once made (copies share the table), so any thread may read it.
+// application folder. A Labels is never changed in place (copies share the table); gui's run
+// assigns its loaded labels once, at start-up before any window is shown, so from then on any
+// thread may read them.
 class Labels {
  public:
   // No table: every labelled text shows its default; the debug check follows ProgramFolder().
