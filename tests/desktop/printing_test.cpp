@@ -78,8 +78,8 @@ int ConnectTo(const std::string& path) {
 }
 
 // A display of its own that passes every connection on to the test's Xvfb, except those that
-// `drop` names (by their number, from 1): those it closes at once, as a server that resets
-// does with a connection still being set up.
+// `drop` names (by their number, from 1): those it closes as soon as their set-up request has
+// come, as a server that resets does with a connection still being set up.
 class DisplayProxy {
  public:
   DisplayProxy(int target, std::function<bool(int)> drop)
@@ -123,6 +123,15 @@ class DisplayProxy {
           const int number = ++connections_;
           const int server = drop_(number) ? -1 : ConnectTo(target_);
           if (server < 0) {
+            // The client's set-up request is read before the close, as a server that resets
+            // does: closed before the client wrote it, the client would die of SIGPIPE instead
+            // of learning that its connection failed, depending on which side came first.
+            pollfd request = {client, POLLIN, 0};
+            if (::poll(&request, 1, 5000) > 0) {
+              char buffer[4096];
+              ssize_t ignored = ::read(client, buffer, sizeof buffer);
+              (void)ignored;
+            }
             ::close(client);
           } else {
             peer[client] = server;
