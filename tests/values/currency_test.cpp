@@ -9,22 +9,16 @@
 #include <limits>
 #include <optional>
 
+#include "tests/values/error_number_support.h"
 #include "values/runtime_error.h"
 
 namespace nimbra {
 namespace {
 
+using test::ErrorNumberOf;
+
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-
-long ErrorNumberOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e.Number();
-  }
-  return 0;
-}
 
 TEST(CurrencyTest, DoublesRoundHalfToEven) {
   const struct {

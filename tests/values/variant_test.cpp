@@ -6,19 +6,13 @@
 #include <functional>
 #include <limits>
 
+#include "tests/values/error_number_support.h"
 #include "values/object.h"
 
 namespace nimbra {
 namespace {
 
-long ErrorNumberOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e.Number();
-  }
-  return 0;
-}
+using test::ErrorNumberOf;
 
 struct TextCase {
   const char* name;
